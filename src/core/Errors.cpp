@@ -1,0 +1,12 @@
+#include "core/Errors.h"
+
+namespace orbelo {
+
+std::string DescribeForLog(const std::exception& e) {
+    if (auto* ours = dynamic_cast<const Exception*>(&e)) {
+        return std::string(ours->kindName()) + ": " + ours->message() + ". " + ours->qualifiedKindName();
+    }
+    return std::string("Exception: ") + e.what() + ". std.exception";
+}
+
+}  // namespace orbelo

@@ -1,0 +1,14 @@
+#pragma once
+// Conversion between UTF-8 (inside the program) and the ERP's single-byte code page (the database
+// boundary). Characters the code page lacks become "?"; bytes that are not valid UTF-8 on the way in
+// are taken as code-page bytes.
+#include <string>
+
+namespace orbelo {
+
+std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage);
+std::string CodePageToUtf8(const std::string& bytes, const std::string& codePage);
+// Number of code points of a UTF-8 text.
+size_t Utf8Length(const std::string& utf8);
+
+}  // namespace orbelo

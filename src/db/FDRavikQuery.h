@@ -1,0 +1,138 @@
+#pragma once
+// The one query type of every statement on the company database: statement text as lines, parameters
+// by name, a result read all at once (record count known, back to the first row possible), typed field
+// reads with null as 0, 0.0, date-time 0 or empty text.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Currency.h"
+#include "core/TDateTime.h"
+#include "db/FbDatabase.h"
+
+namespace orbelo::db {
+
+// Statement text as a list of lines, joined by line breaks when sent.
+class SqlLines {
+public:
+    void Clear() { lines_.clear(); }
+    void Add(const std::string& line) { lines_.push_back(line); }
+    void SetText(const std::string& text);  // splits at line breaks
+    std::string Text() const;               // lines joined by "\n"
+    size_t Count() const { return lines_.size(); }
+    const std::string& operator[](size_t i) const { return lines_[i]; }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+// One value of a result row or a parameter.
+class Value {
+public:
+    enum class Kind { Null, Integer, Float, Scaled, DateTime, Time, Text, Blob };
+    Kind kind = Kind::Null;
+    int64_t i = 0;         // Integer; Scaled: unscaled integer
+    int scale = 0;         // Scaled: power of ten (negative)
+    double f = 0;          // Float, DateTime (day count), Time (fraction of day)
+    std::string bytes;     // Text and Blob: bytes as the database holds them (code page)
+
+    bool IsNull() const { return kind == Kind::Null; }
+};
+
+class Field {
+public:
+    Field(std::string name, const Value* value, const std::string* charset)
+        : name_(std::move(name)), value_(value), charset_(charset) {}
+    const std::string& FieldName() const { return name_; }
+    bool IsNull() const;
+    int32_t AsInteger() const;   // text read as a decimal integer; throws EConvertError when it is not
+    int64_t AsLargeInt() const;
+    double AsFloat() const;
+    Currency AsCurrency() const;
+    TDateTime AsDateTime() const;
+    std::string AsString() const;  // UTF-8; numbers in their decimal text; CHAR keeps its blanks
+    std::string AsBytes() const;   // raw bytes of a text or blob column, no conversion
+
+private:
+    std::string name_;
+    const Value* value_;
+    const std::string* charset_;
+};
+
+class Param {
+public:
+    explicit Param(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+    void SetInteger(int32_t v);
+    void SetLargeInt(int64_t v);
+    void SetFloat(double v);
+    void SetCurrency(Currency v);
+    void SetDateTime(TDateTime v);
+    void SetString(const std::string& utf8);
+    void SetBytes(const std::string& raw);
+    void Clear();  // null
+    const Value& value() const { return value_; }
+    bool textIsUtf8() const { return utf8_; }
+
+private:
+    std::string name_;
+    Value value_;
+    bool utf8_ = true;
+};
+
+class TFDRavikQuery {
+public:
+    explicit TFDRavikQuery(Connection& connection);
+    ~TFDRavikQuery();
+    TFDRavikQuery(const TFDRavikQuery&) = delete;
+    TFDRavikQuery& operator=(const TFDRavikQuery&) = delete;
+
+    SqlLines SQL;
+    // When true, ":name" markers outside quoted literals and comments become bound parameters; when
+    // false the text goes to the server unchanged.
+    bool ParamCheck = true;
+    bool Unidirectional = false;
+
+    Connection& Database() { return *connection_; }
+
+    // Runs a statement that returns rows and reads all of them; positions on the first row.
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+    // Runs a statement that returns no rows. Throws EDatabaseError.
+    void ExecSQL();
+    int RowsAffected() const { return rowsAffected_; }
+
+    void First();
+    void Next();
+    bool Eof() const;
+    bool IsEmpty() const { return rows_.empty(); }
+    int RecordCount() const { return static_cast<int>(rows_.size()); }
+
+    int FieldCount() const { return static_cast<int>(columns_.size()); }
+    // Column names as the result gives them (aliases, upper case unless quoted).
+    const std::vector<std::string>& FieldNames() const { return columns_; }
+    Field Fields(int index) const;
+    // Throws EDatabaseError("Field 'X' not found") when the result has no such column.
+    Field FieldByName(const std::string& name) const;
+    bool HasField(const std::string& name) const;
+
+    // Parameters are found by name without regard to case; the first use creates them.
+    Param& ParamByName(const std::string& name);
+    void ClearParams() { params_.clear(); }
+
+private:
+    Connection* connection_;
+    bool active_ = false;
+    int rowsAffected_ = 0;
+    size_t current_ = 0;
+    std::vector<std::string> columns_;
+    std::vector<std::vector<Value>> rows_;
+    std::vector<std::unique_ptr<Param>> params_;
+    struct Prepared;
+    void run(bool wantRows);
+};
+
+}  // namespace orbelo::db
