@@ -8,7 +8,7 @@ namespace orbelo {
 
 namespace {
 // Days from 0001-01-01 (proleptic Gregorian, day 1) to the given date.
-int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -30,7 +30,9 @@ CalendarDate CivilFromDays(int64_t z) {
     return CalendarDate{static_cast<int>(y + (m <= 2)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-const int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);  // 1899-12-30 relative to 1970-01-01
+// A constant expression, so that it is right even for callers that run during static initialisation.
+constexpr int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);  // 1899-12-30 relative to 1970-01-01
+static_assert(kEpochOffset == -25569);
 }  // namespace
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -70,13 +72,24 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-    return EncodeDate(year, month, day) + EncodeTime(hour, minute, second, millisecond);
+    // Before 30/12/1899 the time counts away from day 0, as DecodeDate/DecodeTime read it back
+    // (29/12/1899 06:00 is -1.25, not -0.75).
+    const TDateTime date = EncodeDate(year, month, day);
+    const TDateTime time = EncodeTime(hour, minute, second, millisecond);
+    return date < 0 ? date - time : date + time;
 }
 
 namespace {
 // Splits a day count into whole days and milliseconds of the day, rounding to the millisecond.
 // For negative values the time part counts forward from the whole day (as the ERP's platform does).
+// A value that is not finite or lies far outside the calendar (beyond about 270 million years)
+// reads as day 0, 00:00, instead of overflowing the integer conversion.
 void Split(TDateTime value, int64_t& days, int64_t& ms) {
+    if (!std::isfinite(value) || std::fabs(value) > 1e11) {
+        days = 0;
+        ms = 0;
+        return;
+    }
     double whole = std::trunc(value);
     double frac = std::fabs(value - whole);
     int64_t msOfDay = std::llround(frac * 86400000.0);

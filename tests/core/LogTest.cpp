@@ -1,0 +1,164 @@
+// GravaLog: "log.txt" in the program folder, one entry per line, CR LF, rotation at 100000 lines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Errors.h"
+#include "core/Log.h"
+#include "core/ProgramFolder.h"
+#include "support/TempDir.h"
+
+namespace orbelo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class GravaLogTest : public testing::Test {
+protected:
+    GravaLogTest()
+        : dir_("IntegracaoOrbelo"), clock_(EncodeDateTime(2026, 12, 13, 14, 5, 33)), scope_(clock_) {
+        saved_ = ProgramFolder();
+        SetProgramFolder(dir_.str());
+    }
+    ~GravaLogTest() override { SetProgramFolder(saved_); }
+
+    fs::path log() const { return dir_ / "log.txt"; }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_.path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static size_t CountCrLf(const std::string& s) {
+        size_t n = 0;
+        for (size_t i = 0; i + 1 < s.size(); ++i)
+            if (s[i] == '\r' && s[i + 1] == '\n') ++n;
+        return n;
+    }
+    static std::string Lines(size_t count) {
+        std::string s;
+        s.reserve(count * 40);
+        for (size_t i = 0; i < count; ++i) s += "01/01/2026 00:00:00: linha " + std::to_string(i) + "\r\n";
+        return s;
+    }
+
+    TempDir dir_;
+    ManualClock clock_;
+    ScopedClock scope_;
+    std::string saved_;
+};
+
+TEST_F(GravaLogTest, MissingFileIsAnInOutErrorAndCreatesNothing) {
+    EXPECT_THROW(GravaLog("x"), EInOutError);
+    EXPECT_FALSE(fs::exists(log()));
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(GravaLogTest, UnreadableFileIsAnInOutError) {
+    fs::create_directory(log());  // a folder where the file should be
+    EXPECT_THROW(GravaLog("x"), EInOutError);
+    EXPECT_TRUE(fs::is_directory(log()));
+}
+
+TEST_F(GravaLogTest, AppendsOneEntryWithDateTimeAndCrLf) {
+    WriteFile(log(), "");
+    GravaLog("Erro: falhou");
+    EXPECT_EQ(ReadFile(log()), "13/12/2026 14:05:33: Erro: falhou\r\n");
+    clock_.advanceSeconds(61);
+    GravaLog("segunda");
+    EXPECT_EQ(ReadFile(log()), "13/12/2026 14:05:33: Erro: falhou\r\n13/12/2026 14:06:34: segunda\r\n");
+}
+
+TEST_F(GravaLogTest, ExistingLinesAreRewrittenWithCrLf) {
+    struct Case {
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},  // last line without a line end
+        {"a\rb\r", "a\r\nb\r\n"},
+        {"a\n\nb\r\n", "a\r\n\r\nb\r\n"},  // empty lines stay
+        {"\r\n", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        WriteFile(log(), c.before);
+        GravaLog("m");
+        EXPECT_EQ(ReadFile(log()), c.after + "13/12/2026 14:05:33: m\r\n");
+    }
+}
+
+TEST_F(GravaLogTest, MessagesAreWrittenUnchanged) {
+    WriteFile(log(), "");
+    GravaLog("ação € 'x' \"y\"");
+    GravaLog("linha 1\nlinha 2");  // spans two lines
+    EXPECT_EQ(ReadFile(log()),
+              "13/12/2026 14:05:33: ação € 'x' \"y\"\r\n13/12/2026 14:05:33: linha 1\nlinha 2\r\n");
+    GravaLog("");
+    EXPECT_EQ(ReadFile(log()),
+              "13/12/2026 14:05:33: ação € 'x' \"y\"\r\n13/12/2026 14:05:33: linha 1\r\nlinha 2\r\n"
+              "13/12/2026 14:05:33: \r\n");
+}
+
+TEST_F(GravaLogTest, RotatesAtOneHundredThousandLines) {
+    const std::string full = Lines(99999);
+    WriteFile(log(), full);
+
+    // 99999 lines: no rotation, the file then has 100000 lines.
+    GravaLog("cem mil");
+    const std::string after = ReadFile(log());
+    EXPECT_EQ(CountCrLf(after), 100000u);
+    EXPECT_EQ(after, full + "13/12/2026 14:05:33: cem mil\r\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"log.txt"});
+
+    // The next call rotates: the whole content goes to the rotated file, log.txt keeps one line.
+    clock_.set(EncodeDateTime(2026, 12, 13, 15, 7, 0));
+    GravaLog("depois");
+    EXPECT_EQ(ReadFile(log()), "13/12/2026 15:07:00: depois\r\n");
+    EXPECT_EQ(ReadFile(dir_ / "2026-12-13_15-07_log.txt"), after);
+    EXPECT_EQ(files(), (std::vector<std::string>{"2026-12-13_15-07_log.txt", "log.txt"}));
+}
+
+TEST_F(GravaLogTest, ASecondRotationInTheSameMinuteOverwritesTheFirst) {
+    WriteFile(log(), Lines(100000));
+    GravaLog("primeira");
+    WriteFile(log(), Lines(100001));
+    clock_.advanceSeconds(20);
+    GravaLog("segunda");
+    EXPECT_EQ(ReadFile(dir_ / "2026-12-13_14-05_log.txt"), Lines(100001));
+    EXPECT_EQ(ReadFile(log()), "13/12/2026 14:05:53: segunda\r\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"2026-12-13_14-05_log.txt", "log.txt"}));
+}
+
+TEST_F(GravaLogTest, KeepsThePermissionsAndLeavesNoTemporaryFile) {
+    WriteFile(log(), "a\r\n");
+    fs::permissions(log(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    GravaLog("m");
+    EXPECT_EQ(fs::status(log()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(files(), std::vector<std::string>{"log.txt"});
+}
+
+TEST_F(GravaLogTest, AFolderThatCannotBeWrittenIsAnInOutError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    WriteFile(log(), "a\r\n");
+    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(GravaLog("x"), EInOutError);
+    fs::permissions(dir_.path(), fs::perms::owner_all);
+    EXPECT_EQ(ReadFile(log()), "a\r\n");  // unchanged
+    EXPECT_EQ(files(), std::vector<std::string>{"log.txt"});
+}
+
+}  // namespace
+}  // namespace orbelo

@@ -1,0 +1,123 @@
+// The store simulator as a program, for the demo and the end-to-end tests:
+//   store-simulator [--port N] [--state FILE] [--log FILE]
+//                   [--consumer-key K] [--consumer-secret S] [--code C]
+// It prints "listening on 127.0.0.1:PORT" once it serves, saves its state after every change and at
+// exit, and stops cleanly on SIGTERM or SIGINT.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "store-simulator/StoreSimulator.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: store-simulator [--port N] [--state FILE] [--log FILE]\n"
+    "                       [--consumer-key K] [--consumer-secret S] [--code C]\n";
+
+struct Options {
+    int port = 0;
+    std::filesystem::path state;
+    std::filesystem::path log;
+    std::optional<std::string> consumerKey, consumerSecret, code;
+};
+
+// Reads the arguments; nothing (after a message on stderr) when they are not understood.
+std::optional<Options> parseArguments(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "store-simulator: " << arg << " needs a value\n" << kUsage;
+            return std::nullopt;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--port") {
+            std::size_t used = 0;
+            int port = -1;
+            try {
+                port = std::stoi(value, &used);
+            } catch (const std::exception&) {
+            }
+            if (used != value.size() || port < 0 || port > 65535) {
+                std::cerr << "store-simulator: --port needs a number from 0 to 65535, not \"" << value
+                          << "\"\n";
+                return std::nullopt;
+            }
+            o.port = port;
+        } else if (arg == "--state") {
+            o.state = value;
+        } else if (arg == "--log") {
+            o.log = value;
+        } else if (arg == "--consumer-key") {
+            o.consumerKey = value;
+        } else if (arg == "--consumer-secret") {
+            o.consumerSecret = value;
+        } else if (arg == "--code") {
+            o.code = value;
+        } else {
+            std::cerr << "store-simulator: unknown argument " << arg << "\n" << kUsage;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = parseArguments(argc, argv);
+    if (!options) return 2;
+
+    // The signals are taken by sigwait below: block them before any thread starts, so that every
+    // thread inherits the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    orbelo::sim::StoreSimulator simulator;
+    try {
+        if (!options->state.empty() && std::filesystem::exists(options->state))
+            simulator.loadStateFile(options->state);
+        auto credentials = simulator.credentials();
+        if (options->consumerKey) credentials.consumerKey = *options->consumerKey;
+        if (options->consumerSecret) credentials.consumerSecret = *options->consumerSecret;
+        if (options->code) credentials.code = *options->code;
+        simulator.setCredentials(credentials);
+        if (!options->state.empty()) {
+            simulator.setStateFile(options->state);
+            simulator.saveStateFile(options->state);
+        }
+        if (!options->log.empty()) simulator.setLogFile(options->log);
+        simulator.start(options->port);
+    } catch (const std::exception& e) {
+        std::cerr << "store-simulator: " << e.what() << std::endl;
+        return 1;
+    }
+    std::cout << "listening on 127.0.0.1:" << simulator.port() << std::endl;
+
+    int received = 0;
+    sigwait(&signals, &received);
+
+    simulator.stop();
+    if (!options->state.empty()) {
+        try {
+            simulator.saveStateFile(options->state);
+        } catch (const std::exception& e) {
+            std::cerr << "store-simulator: " << e.what() << std::endl;
+            return 1;
+        }
+    }
+    return 0;
+}
