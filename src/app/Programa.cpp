@@ -1,7 +1,148 @@
 #include "app/Programa.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/RunModes.h"
+#include "core/Console.h"
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/Log.h"
+#include "core/ProgramFolder.h"
+#include "core/Version.h"
+#include "core/untConfigFile.h"
+#include "platform/ExecutablePath.h"
+#include "platform/Shortcut.h"
+#include "platform/TlsLibraries.h"
+
 namespace orbelo {
 
-int RunProgram(int, char**) { return 0; }
+namespace {
+
+constexpr const char* kInstallFolderName = "IntegracaoOrbelo";
+constexpr const char* kLogFileName = "log.txt";
+
+// The log writer appends to an existing file; a first run starts it empty.
+void CreateLogFileIfMissing() {
+    const std::string path = InProgramFolder(kLogFileName);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return;
+    std::ofstream create(path, std::ios::binary | std::ios::app);
+}
+
+// The outer handler's entry. When even the log cannot be written, standard error is the last place
+// where the failure can be seen.
+void LogOuterError(const std::string& entry) {
+    try {
+        GravaLog(entry);
+    } catch (const std::exception& e) {
+        std::cerr << "IntegracaoOrbelo: " << entry << " (" << e.what() << ")" << std::endl;
+    }
+}
+
+// Steps that run under the outer handler.
+void Run(int argc, char** argv) {
+    const std::string folder = ProgramFolder();
+    std::filesystem::current_path(folder);
+    platform::LoadTlsLibraries(folder);
+
+    ProgramContext context;
+    context.Config = TConfigFile::CarregaConfigFile();
+
+    if (!PastaInstalacaoValida()) {
+        GravaLog(
+            "O executável IntegracaoOrbelo.exe não está na pasta IntegracaoOrbelo, será interrompida a "
+            "sua execução.");
+        throw EAbort();
+    }
+
+    // Only the first argument counts, and only exactly "-c" selects configuration mode.
+    if (argc > 1 && std::string(argv[1]) == "-c") {
+        ConfigurationMode(context);
+        return;
+    }
+
+    CriaAtalho(folder);
+    if (Trim(context.Config.Base).empty()) {
+        throw Exception(
+            "Banco de dados não configurado no arquivo IntegracaoOrbelo.ini. Execute o programa usando o "
+            "atalho");
+    }
+    SynchronisationSteps(context);
+}
+
+}  // namespace
+
+bool PastaInstalacaoValida() {
+    try {
+        return platform::LastComponent(ProgramFolder()) == kInstallFolderName;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CriaAtalho(const std::string& folder) {
+    if (!platform::WriteConfigShortcut(folder)) {
+        throw Exception("Não foi possível criar o atalho " + platform::ShortcutFileName());
+    }
+}
+
+std::string UsageText() {
+    std::string text;
+    text += "IntegracaoOrbelo " + std::to_string(kVersaoProg) +
+            ": sincronização entre o banco de dados do ERP e a loja virtual.\n";
+    text += "\n";
+    text += "Uso:\n";
+    text +=
+        "  IntegracaoOrbelo             executa um ciclo de sincronização (o que a tarefa agendada faz)\n";
+    text += "  IntegracaoOrbelo -c          abre a janela de configuração\n";
+    text += "  IntegracaoOrbelo --help      mostra este texto\n";
+    text += "  IntegracaoOrbelo --version   mostra a versão\n";
+    text += "\n";
+    text += "O programa só roda numa pasta chamada IntegracaoOrbelo. Nela ficam:\n";
+    text += "  IntegracaoOrbelo.ini   configurações: [Config] Base, BaseCel, Tempo, VersaoBD;\n";
+    text += "                         [Acesso] os tokens da loja\n";
+    text += "  log.txt                erros de início e atualizações do banco de dados\n";
+    text += "  " + platform::ShortcutFileName() + "   atalho da configuração\n";
+    text += "\n";
+    text += "Configurações fora do arquivo (variável de ambiente, ou chave da seção [Integracao]\n";
+    text += "do IntegracaoOrbelo.ini; a variável prevalece):\n";
+    text += "  ORBELO_STORE_URL        StoreUrl        endereço da loja (esquema, servidor e porta)\n";
+    text += "  ORBELO_CONSUMER_KEY     ConsumerKey     chave da aplicação na loja\n";
+    text += "  ORBELO_CONSUMER_SECRET  ConsumerSecret  segredo da aplicação na loja\n";
+    text += "  ORBELO_DB_PASSWORD      DbPassword      senha do usuário SYSDBA dos dois bancos\n";
+    text += "  ORBELO_SCRAMBLER_KEYS   ScramblerKeys   chaves do ERP: \"inicial,multiplicador,soma\"\n";
+    text += "  ORBELO_DB_CHARSET       DbCharset       página de código do ERP (padrão WIN1252)\n";
+    return text;
+}
+
+int RunProgram(int argc, char** argv) {
+    const std::string first = argc > 1 && argv[1] ? argv[1] : "";
+    if (first == "--help" || first == "--version") {
+        console() << (first == "--help" ? UsageText()
+                                        : "IntegracaoOrbelo " + std::to_string(kVersaoProg) + "\n")
+                  << std::flush;
+        return 0;
+    }
+
+    try {
+        SetProgramFolder(platform::ParentFolder(platform::ExecutablePath(argc > 0 ? argv[0] : nullptr)));
+        CreateLogFileIfMissing();
+    } catch (const std::exception& e) {
+        // Without a program folder there is no log to write to.
+        std::cerr << "IntegracaoOrbelo: " << e.what() << std::endl;
+        return 0;
+    }
+
+    try {
+        Run(argc, argv);
+    } catch (const std::exception& e) {
+        LogOuterError(DescribeForLog(e));
+    } catch (...) {
+        LogOuterError("Exception: erro desconhecido. unknown");
+    }
+    return 0;
+}
 
 }  // namespace orbelo

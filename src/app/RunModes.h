@@ -1,0 +1,27 @@
+#pragma once
+// What a run does once the entry point has prepared it: the two modes. The entry point (Programa.cpp)
+// owns the order of start-up; these functions own what follows it.
+#include <string>
+
+#include "core/untConfigFile.h"
+
+namespace orbelo {
+
+// What the entry point has loaded for the run: the [Config] values of the settings file.
+struct ProgramContext {
+    ConfigFileValues Config;
+};
+
+// Synchronisation mode after the company database path has been found set: connect the company
+// database, upgrade its schema, load the sync state and the company settings, write the store line,
+// log in and run one cycle. Errors propagate to the entry point's outer handler.
+void SynchronisationSteps(ProgramContext& context);
+
+// Configuration mode ("-c"): hide the console and show the configuration window until it is closed.
+void ConfigurationMode(ProgramContext& context);
+
+// The log entry of configuration mode while the program has no configuration window.
+inline constexpr const char* kConfigWindowUnavailable =
+    "A janela de configuração não está disponível nesta versão do programa.";
+
+}  // namespace orbelo

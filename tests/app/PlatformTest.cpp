@@ -1,0 +1,127 @@
+// Operating-system seams: the executable's path, atomic file replacement, the configuration launcher.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/AtomicFile.h"
+#include "platform/ExecutablePath.h"
+#include "platform/Shortcut.h"
+#include "support/TempDir.h"
+
+namespace orbelo::platform {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+unsigned ModeOf(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_mode & 0777;
+}
+
+TEST(ExecutablePathTest, IsTheRealPathOfTheRunningProgram) {
+    std::string path = ExecutablePath(nullptr);
+    EXPECT_EQ(path, fs::canonical("/proc/self/exe").string());
+    EXPECT_EQ(LastComponent(path), "tests_app");
+}
+
+TEST(ExecutablePathTest, FolderAndLastComponent) {
+    struct Case {
+        const char* path;
+        const char* parent;
+        const char* last;
+    } cases[] = {
+        {"/opt/IntegracaoOrbelo/IntegracaoOrbelo", "/opt/IntegracaoOrbelo", "IntegracaoOrbelo"},
+        {"/opt/IntegracaoOrbelo/", "/opt", "IntegracaoOrbelo"},
+        {"/opt//x", "/opt", "x"},
+        {"/x", "/", "x"},
+        {"x", ".", "x"},
+        {"/", "/", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParentFolder(c.path), c.parent) << c.path;
+        EXPECT_EQ(LastComponent(c.path), c.last) << c.path;
+    }
+}
+
+TEST(AtomicFileTest, ReplacesTheContentWithTheGivenModeAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    const fs::path file = dir / "a.ini";
+    WriteFile(file, "old content that is longer than the new one");
+    ::chmod(file.c_str(), 0644);
+    ReplaceFileAtomically(file.string(), "new", 0600);
+    EXPECT_EQ(ReadFile(file), "new");
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFileTest, AFolderThatCannotHoldTheFileGivesAnErrorNamingThePath) {
+    TempDir dir;
+    const fs::path missing = dir / "no-such-folder" / "a.ini";
+    try {
+        ReplaceFileAtomically(missing.string(), "x", 0600);
+        FAIL() << "no error";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+    }
+}
+
+TEST(ShortcutTest, LauncherTextToTheByte) {
+    EXPECT_EQ(LauncherText("/opt/IntegracaoOrbelo"),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Version=1.0\n"
+              "Name=ConfiguradorIntegracaoOrbelo\n"
+              "Comment=ConfiguradorIntegracaoOrbelo\n"
+              "Exec=\"/opt/IntegracaoOrbelo/IntegracaoOrbelo\" -c\n"
+              "Path=/opt/IntegracaoOrbelo/\n"
+              "Terminal=false\n");
+}
+
+TEST(ShortcutTest, ReservedCharactersInTheFolderAreEscaped) {
+    // Exec: quoted-argument escapes first, then the string escapes (a backslash becomes four).
+    struct Case {
+        const char* folder;
+        const char* exec;
+        const char* path;
+    } cases[] = {
+        {"/srv/Minha Loja/IntegracaoOrbelo", "Exec=\"/srv/Minha Loja/IntegracaoOrbelo/IntegracaoOrbelo\" -c",
+         "Path=/srv/Minha Loja/IntegracaoOrbelo/"},
+        {"/a\"b$c`d/IntegracaoOrbelo", "Exec=\"/a\\\\\"b\\\\$c\\\\`d/IntegracaoOrbelo/IntegracaoOrbelo\" -c",
+         "Path=/a\"b$c`d/IntegracaoOrbelo/"},
+        {"/a\\b/IntegracaoOrbelo", "Exec=\"/a\\\\\\\\b/IntegracaoOrbelo/IntegracaoOrbelo\" -c",
+         "Path=/a\\\\b/IntegracaoOrbelo/"},
+        {"/100%/IntegracaoOrbelo", "Exec=\"/100%%/IntegracaoOrbelo/IntegracaoOrbelo\" -c",
+         "Path=/100%/IntegracaoOrbelo/"},
+        {"/a\nb/IntegracaoOrbelo", "Exec=\"/a\\nb/IntegracaoOrbelo/IntegracaoOrbelo\" -c",
+         "Path=/a\\nb/IntegracaoOrbelo/"},
+    };
+    for (const Case& c : cases) {
+        std::string text = LauncherText(c.folder);
+        EXPECT_NE(text.find(std::string("\n") + c.exec + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("\n") + c.path + "\n"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
+    }
+}
+
+TEST(ShortcutTest, WriteConfigShortcutWritesAnExecutableLauncher) {
+    TempDir dir("IntegracaoOrbelo");
+    ASSERT_TRUE(WriteConfigShortcut(dir.str()));
+    const fs::path launcher = dir / "ConfiguradorIntegracaoOrbelo.desktop";
+    EXPECT_EQ(ShortcutFileName(), "ConfiguradorIntegracaoOrbelo.desktop");
+    EXPECT_EQ(ReadFile(launcher), LauncherText(dir.str()));
+    EXPECT_EQ(ModeOf(launcher), 0755u);
+    // Replaced on every run, and a folder that cannot hold it is not an error.
+    WriteFile(launcher, "stale");
+    EXPECT_TRUE(WriteConfigShortcut(dir.str()));
+    EXPECT_EQ(ReadFile(launcher), LauncherText(dir.str()));
+    EXPECT_TRUE(WriteConfigShortcut((dir / "missing").string()));
+}
+
+}  // namespace
+}  // namespace orbelo::platform

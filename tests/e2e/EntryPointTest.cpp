@@ -1,0 +1,243 @@
+// The built program run in temporary folders: the install-folder check, the first run, the modes and
+// the arguments that only inform.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "platform/Shortcut.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace orbelo {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+const fs::path kBuiltProgram = fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbelo";
+
+const char* const kNewSettingsFile =
+    "[Config]\n"
+    "Base=\n"
+    "BaseCel=\n"
+    "Tempo=1\n"
+    "VersaoBD=2\n"
+    "DataUltimaAtualizacao=\n"
+    "\n"
+    "[Acesso]\n"
+    "access_token=\n"
+    "refresh_token=\n"
+    "date_activated=\n"
+    "date_expiration_access_token=\n"
+    "date_expiration_refresh_token=\n";
+
+const char* const kWrongFolder =
+    "O executável IntegracaoOrbelo.exe não está na pasta IntegracaoOrbelo, será interrompida a sua execução.";
+const char* const kAbort = "EAbort: Operation aborted. core.Errors.EAbort";
+const char* const kNoDatabase =
+    "Exception: Banco de dados não configurado no arquivo IntegracaoOrbelo.ini. Execute o programa usando o "
+    "atalho. core.Errors.Exception";
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` from `workDir`, without any ORBELO_* variable, and waits at most a minute.
+Outcome RunProgramIn(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ORBELO_", 7) != 0) env.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program.string()};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    TempDir streams;
+    const std::string outFile = (streams / "stdout").string();
+    const std::string errFile = (streams / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    // The child starts in workDir: change there around the spawn.
+    const fs::path previous = fs::current_path();
+    fs::current_path(workDir);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    fs::current_path(previous);
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
+        return outcome;
+    }
+
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end within a minute";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadFile(outFile);
+    outcome.err = ReadFile(errFile);
+    return outcome;
+}
+
+// The messages of the log's entries, each checked for its "dd/mm/yyyy hh:mm:ss: " prefix.
+std::vector<std::string> LogMessages(const fs::path& log) {
+    static const std::regex entry(R"(^\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2}: (.*)$)");
+    std::vector<std::string> messages;
+    std::string text = ReadFile(log);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::smatch m;
+        if (std::regex_match(line, m, entry)) {
+            messages.push_back(m[1]);
+        } else {
+            ADD_FAILURE() << "log line without date and time: " << line;
+        }
+    }
+    return messages;
+}
+
+unsigned ModeOf(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st.st_mode & 0777;
+}
+
+// A temporary program folder with a copy of the built program, started from another folder.
+class EntryPointTest : public ::testing::Test {
+protected:
+    void install(const std::string& folderName) {
+        folder = root.path() / folderName;
+        fs::create_directories(folder);
+        program = folder / "IntegracaoOrbelo";
+        fs::copy_file(kBuiltProgram, program);
+    }
+    Outcome run(const std::vector<std::string>& args = {}) {
+        return RunProgramIn(program, args, root.path());
+    }
+    fs::path log() const { return folder / "log.txt"; }
+    fs::path settings() const { return folder / "IntegracaoOrbelo.ini"; }
+    fs::path launcher() const { return folder / platform::ShortcutFileName(); }
+
+    TempDir root;
+    fs::path folder;
+    fs::path program;
+};
+
+void ExpectQuiet(const Outcome& o) {
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(EntryPointTest, FolderNamedInAnotherLetterCaseAbortsWithTwoLogEntries) {
+    install("integracaoorbelo");
+    Outcome o = run();
+    ExpectQuiet(o);
+    EXPECT_EQ(LogMessages(log()), (std::vector<std::string>{kWrongFolder, kAbort}));
+    EXPECT_FALSE(fs::exists(launcher()));
+
+    // Neither mode runs, whatever the argument.
+    fs::remove(log());
+    ExpectQuiet(run({"-c"}));
+    EXPECT_EQ(LogMessages(log()), (std::vector<std::string>{kWrongFolder, kAbort}));
+}
+
+TEST_F(EntryPointTest, FirstRunCreatesSettingsLauncherAndLogsTheMissingDatabase) {
+    install("IntegracaoOrbelo");
+    Outcome o = run();
+    ExpectQuiet(o);
+    EXPECT_EQ(ReadFile(settings()), kNewSettingsFile);
+    EXPECT_EQ(ModeOf(settings()), 0600u);
+    EXPECT_EQ(ReadFile(launcher()), platform::LauncherText(folder.string()));
+    EXPECT_EQ(LogMessages(log()), std::vector<std::string>{kNoDatabase});
+
+    // A later run keeps the log's earlier entries and the settings file as it is.
+    ExpectQuiet(run({"-C", "ignored"}));
+    EXPECT_EQ(LogMessages(log()), (std::vector<std::string>{kNoDatabase, kNoDatabase}));
+    EXPECT_EQ(ReadFile(settings()), kNewSettingsFile);
+}
+
+TEST_F(EntryPointTest, BlankDatabasePathCountsAsMissing) {
+    install("IntegracaoOrbelo");
+    WriteFile(settings(), "[Config]\nBase='   '\n");
+    ExpectQuiet(run());
+    EXPECT_EQ(LogMessages(log()), std::vector<std::string>{kNoDatabase});
+    EXPECT_EQ(ReadFile(settings()), "[Config]\nBase='   '\n");
+}
+
+TEST_F(EntryPointTest, StartedThroughALinkTheRealProgramFolderCounts) {
+    install("IntegracaoOrbelo");
+    fs::create_directories(root.path() / "bin");
+    fs::create_symlink(program, root.path() / "bin" / "orbelo");
+    ExpectQuiet(RunProgramIn(root.path() / "bin" / "orbelo", {}, root.path()));
+    EXPECT_EQ(LogMessages(log()), std::vector<std::string>{kNoDatabase});
+    EXPECT_FALSE(fs::exists(root.path() / "bin" / "log.txt"));
+}
+
+TEST_F(EntryPointTest, ConfigurationModeLogsThatTheWindowIsNotAvailable) {
+    install("IntegracaoOrbelo");
+    ExpectQuiet(run({"-c", "more", "arguments"}));
+    EXPECT_EQ(
+        LogMessages(log()),
+        std::vector<std::string>{"A janela de configuração não está disponível nesta versão do programa."});
+    EXPECT_EQ(ReadFile(settings()), kNewSettingsFile);
+    EXPECT_FALSE(fs::exists(launcher()));
+}
+
+TEST_F(EntryPointTest, HelpAndVersionOnlyInform) {
+    install("IntegracaoOrbelo");
+    Outcome help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* part : {"Uso:", "-c", "--version", "IntegracaoOrbelo.ini", "log.txt", "ORBELO_STORE_URL",
+                             "ORBELO_CONSUMER_KEY", "ORBELO_CONSUMER_SECRET", "ORBELO_DB_PASSWORD",
+                             "ORBELO_SCRAMBLER_KEYS", "ORBELO_DB_CHARSET", "[Integracao]"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    Outcome version = run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "IntegracaoOrbelo 9\n");
+    // Nothing was synchronised or even prepared.
+    EXPECT_FALSE(fs::exists(log()));
+    EXPECT_FALSE(fs::exists(settings()));
+    EXPECT_FALSE(fs::exists(launcher()));
+}
+
+}  // namespace
+}  // namespace orbelo
