@@ -33,10 +33,10 @@ class Value {
 public:
     enum class Kind { Null, Integer, Float, Scaled, DateTime, Time, Text, Blob };
     Kind kind = Kind::Null;
-    int64_t i = 0;         // Integer; Scaled: unscaled integer
-    int scale = 0;         // Scaled: power of ten (negative)
-    double f = 0;          // Float, DateTime (day count), Time (fraction of day)
-    std::string bytes;     // Text and Blob: bytes as the database holds them (code page)
+    int64_t i = 0;      // Integer; Scaled: unscaled integer
+    int scale = 0;      // Scaled: power of ten (negative)
+    double f = 0;       // Float, DateTime (day count), Time (fraction of day)
+    std::string bytes;  // Text and Blob: bytes as the database holds them (code page)
 
     bool IsNull() const { return kind == Kind::Null; }
 };
@@ -47,13 +47,17 @@ public:
         : name_(std::move(name)), value_(value), charset_(charset) {}
     const std::string& FieldName() const { return name_; }
     bool IsNull() const;
-    int32_t AsInteger() const;   // text read as a decimal integer; throws EConvertError when it is not
+    // Fractions round half away from zero; text is read as a decimal integer. Throws EConvertError
+    // when the text is not one or the value does not fit.
+    int32_t AsInteger() const;
     int64_t AsLargeInt() const;
-    double AsFloat() const;
-    Currency AsCurrency() const;
-    TDateTime AsDateTime() const;
-    std::string AsString() const;  // UTF-8; numbers in their decimal text; CHAR keeps its blanks
-    std::string AsBytes() const;   // raw bytes of a text or blob column, no conversion
+    double AsFloat() const;        // text may use "." or "," as the decimal separator
+    Currency AsCurrency() const;   // a double rounds to four decimals, half away from zero
+    TDateTime AsDateTime() const;  // text is read as dd/mm/yyyy[ hh:mm[:ss]]
+    // UTF-8; numbers in their decimal text ("." separator, at most 15 significant digits for doubles);
+    // date-times as dd/mm/yyyy, with " hh:mm:ss" when the time is not midnight; CHAR keeps its blanks.
+    std::string AsString() const;
+    std::string AsBytes() const;  // raw bytes of a text or blob column, no conversion
 
 private:
     std::string name_;
@@ -73,6 +77,8 @@ public:
     void SetString(const std::string& utf8);
     void SetBytes(const std::string& raw);
     void Clear();  // null
+    // False until a value (or null) was set: running a statement with such a parameter is an error.
+    bool Assigned() const { return assigned_; }
     const Value& value() const { return value_; }
     bool textIsUtf8() const { return utf8_; }
 
@@ -80,6 +86,7 @@ private:
     std::string name_;
     Value value_;
     bool utf8_ = true;
+    bool assigned_ = false;
 };
 
 class TFDRavikQuery {
@@ -131,7 +138,6 @@ private:
     std::vector<std::string> columns_;
     std::vector<std::vector<Value>> rows_;
     std::vector<std::unique_ptr<Param>> params_;
-    struct Prepared;
     void run(bool wantRows);
 };
 

@@ -28,11 +28,14 @@ private:
 };
 
 struct ConnectionParams {
-    std::string database;          // file path, "host:/path" or "host/port:/path"
+    std::string database;  // file path, "host:/path" or "host/port:/path"
     std::string user = "SYSDBA";
     std::string password;
     std::string charset = "WIN1252";  // connection character set and the code page of NONE columns
     int dialect = 1;
+    // How long a statement waits for a row that another transaction holds locked before it fails with
+    // a lock conflict (0: fail at once). A run never waits forever.
+    int lockTimeoutSeconds = 30;
 };
 
 class Connection {
@@ -44,14 +47,17 @@ public:
 
     // Opens the database. Throws EDatabaseError carrying the server's own message.
     void open(const ConnectionParams& params);
-    // Creates a new dialect-1 database file and leaves it open.
+    // Creates a new database file (of the parameters' dialect: 1 unless told) and leaves it open.
     void create(const ConnectionParams& params, int pageSize = 8192);
-    void close();  // commits nothing: an active transaction is rolled back
+    void close();  // commits nothing: an active transaction is rolled back; never throws
     bool connected() const;
     const ConnectionParams& params() const;
     const std::string& charset() const;
 
-    void startTransaction();  // throws EDatabaseError when one is active already
+    // Statements run outside a started transaction commit by themselves. startTransaction throws
+    // EDatabaseError("Transacao já esta ativa") when one is active already; commit and rollback throw
+    // EDatabaseError("Transacao não esta ativa") when none is. A failed commit leaves it active.
+    void startTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;
