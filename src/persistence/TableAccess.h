@@ -1,0 +1,122 @@
+#pragma once
+// The one implementation of what every table access object shares, configured by its member row:
+// saving an entity as one statement inside the context's transaction (plain or wrapped errors),
+// deleting by key, loading all rows, loading by a foreign key, and loading into a given list. A member
+// with a statement of its own overrides `escreve` (and `aposEscrever` when more follows).
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Errors.h"
+#include "db/dm.h"
+#include "persistence/EntityBase.h"
+#include "persistence/MemberTable.h"
+#include "persistence/untGenericDao.h"
+
+namespace orbelo {
+
+// The statement layout of every writer: "UPDATE OR INSERT INTO <table>(", the column lines, ")",
+// "VALUES (", the first value alone, each further value behind a comma, ")", "matching(<columns>);".
+void MontaUpdateOrInsert(db::SqlLines& sql, const std::string& tabela,
+                         const std::vector<std::string>& colunas, const std::vector<std::string>& valores,
+                         const std::string& matching);
+
+template <class E>
+class TTableAccess : public TGenericDao {
+public:
+    using Entity = E;
+    using List = TObjectList<E>;
+
+    TTableAccess() : FRow(memberRow(E::Info().className())) {}
+
+    const MemberRow& row() const { return FRow; }
+
+    // Appends every row of the member's table, read with the entity's column list, to objs.
+    virtual void carregaObjs(List& objs) {
+        carregaQuery(FRow.table, "", "", E::Info().fields());
+        if (auto lista = leLista()) {
+            for (auto& obj : *lista) objs.push_back(std::move(obj));
+        }
+    }
+
+    // Every row of the member's table; null when there is none.
+    virtual std::unique_ptr<List> carregaListaObj() {
+        try {
+            carregaQuery(FRow.table, "", "", E::Info().fields());
+            return leLista();
+        } catch (const std::exception& e) {
+            throw Exception(FRow.loadPrefix + e.what());
+        }
+    }
+
+    // Writes the entity inside the context's transaction. A key below 1 is replaced by a new one from
+    // the table's generator first, and stays in the entity.
+    virtual bool salvar(E& obj) {
+        return comErros(FRow.salvarPrefix, [&] {
+            checaTransacao();
+            SemParametros semParametros(qr());
+            novoTexto();
+            atribuiChave(obj);
+            escreve(obj);
+            qr().ExecSQL();
+            return aposEscrever(obj);
+        });
+    }
+
+    virtual bool deletar(int32_t idObj) {
+        return comErros(FRow.deletarPrefix, [&] { return deletarPorId(FRow.table, FRow.keyColumn, idObj); });
+    }
+
+protected:
+    // Adds the member's statement to the query text. Members without one add nothing, so that saving
+    // them fails with the database's error on the empty statement.
+    virtual void escreve(E& obj) {}
+    // Runs after the statement; its result is salvar's.
+    virtual bool aposEscrever(E& obj) { return true; }
+
+    // The rows whose foreign key matches: the member's condition text for the operation, then id.
+    std::unique_ptr<List> carregaListaPor(const std::string& operation, int32_t id) {
+        carregaQuery(FRow.table, FRow.loadCondition(operation) + std::to_string(id), "", E::Info().fields());
+        return leLista();
+    }
+
+    // Opens the query and reads every row into a new list; null when there is no row.
+    std::unique_ptr<List> leLista() {
+        qr().Open();
+        qr().First();
+        if (qr().Eof()) return nullptr;
+        auto lista = std::make_unique<List>();
+        while (!qr().Eof()) {
+            auto obj = std::make_unique<E>();
+            preencheObjeto(*obj);
+            lista->push_back(std::move(obj));
+            qr().Next();
+        }
+        return lista;
+    }
+
+    // Plain members raise an error again unchanged; wrapped members raise prefix + its message.
+    template <class Fn>
+    auto comErros(const std::string& prefix, Fn&& fn) -> decltype(fn()) {
+        try {
+            return fn();
+        } catch (const std::exception& e) {
+            if (FRow.errors == ErrorMode::Plain) throw;
+            throw Exception(prefix + e.what());
+        }
+    }
+
+    void atribuiChave(E& obj) {
+        if (FRow.newKeyTable.empty()) return;
+        const PropertyInfo& key = E::Info().key();
+        if (std::get<int32_t>(key.get(obj)) < 1)
+            key.set(obj, DataModule1().ProximoID(FRow.newKeyTable, key.name));
+    }
+
+private:
+    const MemberRow& FRow;
+};
+
+}  // namespace orbelo

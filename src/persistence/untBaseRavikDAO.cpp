@@ -1,0 +1,372 @@
+#include "persistence/untBaseRavikDAO.h"
+
+#include "core/Errors.h"
+#include "core/Format.h"
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "db/dm.h"
+
+namespace orbelo {
+
+const char* const kTextoSondaCode = "select code from dados3 ";
+const char* const kTextoCarimboLinhas =
+    "UPDATE linhasproducao SET ultimaatualizacao = gen_id(gen_atualizacao, 0) \n"
+    "where ultimaatualizacao is null";
+
+const std::vector<ColunaRavik>& ColunasRavik() {
+    static const std::vector<ColunaRavik> colunas = {
+        {"usarforcavendaweb", "produtos", "alter table produtos add usarforcavendaweb integer default 0"},
+        {"ULTIMAATUALIZACAO", "LINHASPRODUCAO", "ALTER TABLE LINHASPRODUCAO ADD ULTIMAATUALIZACAO INTEGER"},
+        {"NOMEFORCAVENDAWEB", "LINHASPRODUCAO",
+         "ALTER TABLE LINHASPRODUCAO ADD NOMEFORCAVENDAWEB VARCHAR(100)"},
+        {"NOMEFORCAVENDAWEB", "FABRICANTES", "ALTER TABLE FABRICANTES ADD NOMEFORCAVENDAWEB VARCHAR(100)"},
+        {"WHATSAPPFORCAVENDAWEB", "DADOS3", "ALTER TABLE DADOS3 ADD WHATSAPPFORCAVENDAWEB VARCHAR(20)"},
+        {"ultimaAtualizacao", "TABELAMATRIZ", "alter table TABELAMATRIZ add ultimaAtualizacao integer;"},
+        {"ultimaAtualizacao", "TABELALISTAMATRIZPRODUTO",
+         "alter table TABELALISTAMATRIZPRODUTO add ultimaAtualizacao integer;"},
+        {"ultimaAtualizacao", "TABELALISTAMATRIZPROMOCAO",
+         "alter table TABELALISTAMATRIZPROMOCAO add ultimaAtualizacao integer;"},
+        {"ultimaAtualizacao", "TABELADERIVADA", "alter table TABELADERIVADA add ultimaAtualizacao integer;"},
+        {"ULTIMAATUALIZACAO", "CATEGORIA", "ALTER TABLE CATEGORIA ADD ULTIMAATUALIZACAO INTEGER"},
+        {"ULTIMAATUALIZACAO", "MARCA", "ALTER TABLE MARCA ADD ULTIMAATUALIZACAO INTEGER"},
+        {"DATAATUALIZACAO", "DADOS", "ALTER TABLE DADOS ADD DATAATUALIZACAO DATE"},
+        {"id_integracaoterceiros", "notafiscal", "alter table notafiscal add id_integracaoterceiros integer"},
+    };
+    return colunas;
+}
+
+const std::vector<std::string>& ComandosDadosRavik() {
+    static const std::vector<std::string> comandos = {
+        // Only products not yet enabled for the web: rewriting the others would stamp them with a new
+        // counter on every run and send every web product to the store again.
+        "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "
+        "usarforcavendaweb <> 1)",
+        "update TABELAMATRIZ set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
+        "null;",
+        "update TABELALISTAMATRIZPRODUTO set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where "
+        "ultimaAtualizacao is null;",
+        "update TABELALISTAMATRIZPROMOCAO set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where "
+        "ultimaAtualizacao is null;",
+        "update TABELADERIVADA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
+        "null;",
+        "update CATEGORIA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
+        "null;",
+        "update MARCA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is null;",
+    };
+    return comandos;
+}
+
+const std::vector<TriggerRavik>& TriggersRavik() {
+    using F = FormaTrigger;
+    static const std::vector<TriggerRavik> triggers = {
+        {"T_ULTIMAATUALIZACAO_LINHASPROD", "linhasproducao", F::ContadorA, nullptr, nullptr, nullptr,
+         nullptr},
+        {"T_LINHASPRODUCAO_FV0", "LINHASPRODUCAO", F::Exclusao, nullptr, "id_linha", "FV_LINHASPRODUCAO",
+         "end"},
+        {"T_ULTIMAATUALIZACAO_TMATRIZ", "TABELAMATRIZ", F::ContadorB, "as", nullptr, nullptr, nullptr},
+        {"T_ULTIMAATUALIZACAO_TLTAMATPROD", "TABELALISTAMATRIZPRODUTO", F::ContadorB, "AS", nullptr, nullptr,
+         nullptr},
+        {"T_ULTIMAATUALIZACAO_TLTAMATPROM", "TABELALISTAMATRIZPROMOCAO", F::ContadorB, "AS", nullptr, nullptr,
+         nullptr},
+        {"T_ULTIMAATUALIZACAO_TDERIVADA", "TABELADERIVADA", F::ContadorB, "AS", nullptr, nullptr, nullptr},
+        {"T_TABELALISTAMATRIZPRODUTO_fvD", "TABELALISTAMATRIZPRODUTO", F::Exclusao, nullptr, "ID_lista",
+         "TABELALISTAMATRIZPRODUTO", "end"},
+        {"T_TABELALISTAMATRIZPROMOCAO_fvD", "TABELALISTAMATRIZPROMOCAO", F::Exclusao, nullptr,
+         "ID_LISTAPROMOCAO", "TABELALISTAMATRIZPROMOCAO", "end;"},
+        {"T_TABELAMATRIZ_fvD", "TABELAMATRIZ", F::Exclusao, nullptr, "ID_MATRIZ", "TABELAMATRIZ", "end;"},
+        {"T_tabeladerivada_fvD", "tabeladerivada", F::Exclusao, nullptr, "ID_DERIVADA", "TABELADERIVADA",
+         "end;"},
+    };
+    return triggers;
+}
+
+namespace {
+
+std::string Junta(const std::vector<std::string>& linhas) {
+    std::string texto;
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        if (i) texto += '\n';
+        texto += linhas[i];
+    }
+    return texto;
+}
+
+}  // namespace
+
+std::string TextoTrigger(const TriggerRavik& t) {
+    const std::string cabecalho = std::string("CREATE OR ALTER TRIGGER ") + t.nome + " FOR " + t.tabela;
+    switch (t.forma) {
+        case FormaTrigger::ContadorA:
+            return Junta({
+                cabecalho,
+                "ACTIVE BEFORE INSERT OR UPDATE POSITION 0",
+                "AS",
+                "declare variable id_Gen integer;",
+                "begin",
+                "    id_Gen = gen_id(gen_atualizacao, 1);",
+                "    new.ultimaatualizacao = id_Gen;",
+                "end",
+            });
+        case FormaTrigger::ContadorB:
+            return Junta({
+                cabecalho,
+                "ACTIVE BEFORE INSERT OR UPDATE POSITION 0",
+                t.linhaAs,
+                "begin",
+                "    new.ultimaAtualizacao =  gen_id(gen_atualizacao, 1);",
+                "end;",
+            });
+        case FormaTrigger::Exclusao:
+            return Junta({
+                cabecalho,
+                "ACTIVE BEFORE DELETE POSITION 0",
+                "AS",
+                "declare variable id_Gen integer;",
+                "declare variable usuario varchar(20);",
+                "declare variable senha varchar(20);",
+                "begin",
+                "    for select FV_USUARIORAVIKFORCAVENDA, FV_SENHARAVIKFORCAVENDA",
+                "        from DADOS3",
+                "        into :usuario, :senha do",
+                "    begin",
+                "        if (usuario <> '' and senha <> '') then",
+                "        begin",
+                "            id_Gen = gen_id(g_integracaoexcluido, 1);",
+                "",
+                "            INSERT INTO INTEGRACAOEXCLUIDO (ID_INTEGRACAOEXCLUIDO, ID_OPERACAO, NAMETABLE)",
+                std::string("            VALUES (:id_Gen, old.") + t.chave + ", \"" + t.nomeTabela + "\");",
+                "        end",
+                "    end",
+                t.ultimaLinha,
+            });
+    }
+    return {};
+}
+
+std::string TextoExisteCampo(const std::string& campo, const std::string& tabela) {
+    return Junta({
+        "SELECT first(1) A.RDB$FIELD_NAME NOMECAMPO",
+        "FROM RDB$RELATION_FIELDS A",
+        "WHERE A.RDB$RELATION_NAME = (upper(\"" + tabela + "\")) and",
+        "      A.RDB$FIELD_NAME = (upper(\"" + campo + "\"))",
+    });
+}
+
+std::string TextoExisteTrigger(const std::string& nome) {
+    return "select rdb$trigger_name from rdb$triggers where rdb$trigger_name = " + QuotedStr(UpperCase(nome));
+}
+
+TBaseRavikDAO::TBaseRavikDAO()
+    : FFBDBase(std::make_unique<db::Connection>()), FQrBase(std::make_unique<db::TFDRavikQuery>(*FFBDBase)) {
+    FQrBase->ParamCheck = false;
+}
+
+TBaseRavikDAO::~TBaseRavikDAO() {
+    try {
+        if (FFBDBase->inTransaction()) FFBDBase->commit();
+    } catch (...) {
+    }
+    try {
+        FFBDBase->close();
+    } catch (...) {
+    }
+    try {
+        FQrBase->Close();
+    } catch (...) {
+    }
+}
+
+bool TBaseRavikDAO::iniciarConexaoBaseRavik(const std::string& caminhoBaseRavik) {
+    db::ConnectionParams params;
+    params.database = caminhoBaseRavik;
+    params.dialect = 1;
+    params.user = "SYSDBA";
+    params.password = Settings::DbPassword();
+    params.charset = Settings::DbCharset();
+    try {
+        if (FFBDBase->connected()) FFBDBase->close();
+        FFBDBase->open(params);
+    } catch (const std::exception&) {
+        throw Exception("Erro ao conectar ao baseRavik");
+    }
+    FConexaoIniciada = true;
+    return true;
+}
+
+bool TBaseRavikDAO::fecharConexao() {
+    try {
+        if (FFBDBase->inTransaction()) FFBDBase->commit();
+        FFBDBase->close();
+    } catch (const std::exception&) {
+        return false;
+    }
+    FConexaoIniciada = false;
+    return true;
+}
+
+void TBaseRavikDAO::iniciaSeInativa() {
+    if (!FFBDBase->inTransaction()) FFBDBase->startTransaction();
+}
+
+void TBaseRavikDAO::confirmaSeAtiva() {
+    if (FFBDBase->inTransaction()) FFBDBase->commit();
+}
+
+void TBaseRavikDAO::atualizaBaseRavik(const std::string& /*caminhoBaseRavik*/) {
+    if (possuiCampoCode()) return;
+    try {
+        iniciaSeInativa();
+        confirmaSeAtiva();
+
+        // A failure of the column step is logged by the step and never fails the upgrade.
+        iniciaSeInativa();
+        atualizaCampos();
+        confirmaSeAtiva();
+
+        iniciaSeInativa();
+        const bool dados = atualizaDados();
+        confirmaSeAtiva();
+
+        iniciaSeInativa();
+        const bool generators = atualizaGenerators();
+        confirmaSeAtiva();
+
+        iniciaSeInativa();
+        const bool triggers = atualizaTriggers();
+        confirmaSeAtiva();
+
+        iniciaSeInativa();
+        if (!(dados && generators && triggers)) throw Exception("Erro ao atualizar Banco de dados.");
+        confirmaSeAtiva();
+        iniciaSeInativa();
+    } catch (const std::exception& e) {
+        try {
+            if (FFBDBase->inTransaction()) FFBDBase->rollback();
+        } catch (...) {
+        }
+        throw Exception(std::string("TBaseRavikDAO.atualizaBaseRavik() ") + e.what());
+    }
+}
+
+void TBaseRavikDAO::executa(db::TFDRavikQuery& qr, const std::string& texto) {
+    qr.Close();
+    qr.SQL.Clear();
+    qr.SQL.SetText(texto);
+    qr.ParamCheck = false;  // trigger bodies hold ":name" variables: the text goes unchanged
+    FComandos.push_back(texto);
+    qr.ExecSQL();
+}
+
+bool TBaseRavikDAO::consultaTemLinha(const std::string& texto) {
+    bool temLinha = false;
+    try {
+        FQrBase->Close();
+        FQrBase->SQL.Clear();
+        FQrBase->SQL.SetText(texto);
+        FQrBase->ParamCheck = false;
+        FComandos.push_back(texto);
+        FQrBase->Open();
+        temLinha = !FQrBase->IsEmpty();
+    } catch (const std::exception&) {
+        temLinha = false;
+    }
+    FQrBase->Close();
+    return temLinha;
+}
+
+bool TBaseRavikDAO::possuiCampoCode() {
+    try {
+        FQrBase->Close();
+        FQrBase->SQL.Clear();
+        FQrBase->SQL.SetText(kTextoSondaCode);
+        FQrBase->ParamCheck = false;
+        FComandos.push_back(kTextoSondaCode);
+        FQrBase->Open();
+        FQrBase->Close();
+        return true;
+    } catch (const std::exception&) {
+        FQrBase->Close();
+        return false;
+    }
+}
+
+bool TBaseRavikDAO::existeCampo(const std::string& campo, const std::string& tabela) {
+    return consultaTemLinha(TextoExisteCampo(campo, tabela));
+}
+
+bool TBaseRavikDAO::existeTrigger(const std::string& nome) {
+    return consultaTemLinha(TextoExisteTrigger(nome));
+}
+
+bool TBaseRavikDAO::atualizaCampos() {
+    try {
+        db::TFDRavikQuery qr(*FFBDBase);
+        for (const ColunaRavik& coluna : ColunasRavik()) {
+            if (!existeCampo(coluna.campo, coluna.tabela)) executa(qr, coluna.comando);
+        }
+        confirmaSeAtiva();
+        iniciaSeInativa();
+        return true;
+    } catch (const std::exception& e) {
+        GravaLog(std::string("TBaseRavikDAO.atualizaCampos(): ") + e.what());
+        return false;
+    }
+}
+
+bool TBaseRavikDAO::atualizaDados() {
+    try {
+        db::TFDRavikQuery qr(*FFBDBase);
+        for (const std::string& comando : ComandosDadosRavik()) executa(qr, comando);
+        return true;
+    } catch (const std::exception& e) {
+        // The data step's failures are logged under the column step's name, as they always were.
+        GravaLog(std::string("TBaseRavikDAO.atualizaCampos(): ") + e.what());
+        return false;
+    }
+}
+
+bool TBaseRavikDAO::atualizaGenerators() {
+    try {
+        // The generators belong to the company schema; nothing is created here.
+        db::TFDRavikQuery qr(*FFBDBase);
+        return true;
+    } catch (const std::exception& e) {
+        GravaLog(std::string("TBaseRavikDAO.atualizaGenerators(): ") + e.what());
+        return false;
+    }
+}
+
+bool TBaseRavikDAO::atualizaTriggers() {
+    try {
+        db::TFDRavikQuery qr(*FFBDBase);
+        const auto& triggers = TriggersRavik();
+        for (size_t i = 0; i < triggers.size(); ++i) {
+            if (existeTrigger(triggers[i].nome)) continue;
+            // Production lines without a counter get the current one before their trigger exists.
+            if (i == 0) executa(qr, kTextoCarimboLinhas);
+            executa(qr, TextoTrigger(triggers[i]));
+            confirmaSeAtiva();
+            iniciaSeInativa();
+        }
+        return true;
+    } catch (const db::EDatabaseError& e) {
+        try {
+            if (FFBDBase->inTransaction()) FFBDBase->rollback();
+        } catch (...) {
+        }
+        GravaLog(std::string("TBaseRavikDAO.atualizaTriggers(): ") + e.what());
+        return false;
+    } catch (const std::exception& e) {
+        GravaLog(std::string("TBaseRavikDAO.atualizaTriggers(): ") + e.what());
+        return false;
+    }
+}
+
+void RegisterSchemaUpgrade() {
+    TDataModule1::SetSchemaUpgrader([](TDataModule1& dm) {
+        TBaseRavikDAO dao;
+        if (!dao.ConexaoIniciada() && dao.iniciarConexaoBaseRavik(dm.Base)) dao.atualizaBaseRavik(dm.Base);
+    });
+}
+
+}  // namespace orbelo

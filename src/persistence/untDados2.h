@@ -1,0 +1,25 @@
+#pragma once
+// Company settings, table DADOS2 (one row).
+#include <cstdint>
+#include <string>
+
+#include "persistence/EntityBase.h"
+
+namespace orbelo {
+
+class TDados2 : public TEntityOf<TDados2> {
+public:
+    int32_t Id_dado = 0;  // key
+    int32_t Precisao = 0;
+    std::string Contrato;  // not a column
+
+    // Column list text for SELECTs and the table name.
+    static std::string getFields();
+    static std::string getNomeTabela();
+    static std::string Fields() { return getFields(); }
+    static std::string NomeTabela() { return getNomeTabela(); }
+
+    static const EntityInfo& Info();
+};
+
+}  // namespace orbelo
