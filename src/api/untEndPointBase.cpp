@@ -1,0 +1,116 @@
+#include "api/untEndPointBase.h"
+
+#include <nlohmann/json.hpp>
+
+#include "api/TAuthorizedSender.h"
+#include "api/untJsonBodies.h"
+#include "core/Clock.h"
+#include "core/Console.h"
+#include "core/Format.h"
+#include "core/Settings.h"
+#include "db/dm.h"
+
+namespace orbelo {
+
+namespace {
+
+constexpr int kMaxIdentificacao = 50;
+constexpr int kMaxMensagem = 500;
+
+// The member of the deletion push's answer; a missing member is "Value '<name>' not found".
+const nlohmann::json& Membro(const nlohmann::json& resposta, const char* nome) {
+    const auto it = resposta.find(nome);
+    if (it == resposta.end()) throw Exception(std::string("Value '") + nome + "' not found");
+    return *it;
+}
+
+}  // namespace
+
+TEndPointBase::TEndPointBase(TransportOptions options)
+    : TComunicacao(options),
+      FErroValidacaoObj(std::make_unique<TErrovalidacao>()),
+      FErroValidacaoDAO(std::make_unique<TErrovalidacaoDAO>()) {}
+
+TEndPointBase::~TEndPointBase() = default;
+
+void TEndPointBase::gravaErroValidacao(const std::string& tabela, int32_t id,
+                                       const std::string& identificacao, const std::string& mensagem) {
+    TErrovalidacao& erro = *FErroValidacaoObj;
+    erro.clear();  // a new row each time: key 0 takes the next id when saved
+    erro.Tabela = tabela;
+    erro.Id_tabela = id;
+    erro.Identificacao = CortaTexto(identificacao, kMaxIdentificacao);
+    erro.Mensagem = CortaTexto(mensagem, kMaxMensagem);
+    erro.data = Now();
+
+    TDataModule1& dm = DataModule1();
+    // Outside the try: when another write holds the transaction, its work must not be cancelled here.
+    dm.iniciaTransacao();
+    try {
+        FErroValidacaoDAO->salvar(erro);
+        dm.confirmaTransacao();
+    } catch (...) {
+        if (dm.transacaoAtiva()) dm.cancelaTransacao();
+        erro.clear();
+        throw;
+    }
+    erro.clear();
+}
+
+void TEndPointBase::doEnviaExcluidos(const TObjectList<TFv_integracaoexcluido>& excluidos,
+                                     const std::string& url) {
+    enviaExcluidos(excluidos, url, ModoExcluidos::Base);
+}
+
+void TEndPointBase::enviaExcluidosDoTipo(const TObjectList<TFv_integracaoexcluido>& excluidos,
+                                         const std::string& url) {
+    enviaExcluidos(excluidos, url, ModoExcluidos::PorTipo);
+}
+
+void TEndPointBase::enviaExcluidos(const TObjectList<TFv_integracaoexcluido>& excluidos,
+                                   const std::string& url, ModoExcluidos modo) {
+    std::string corpo;
+    montaJsonExcluidos(excluidos, corpo);
+    const std::string token = tokenAcesso();
+    if (modo == ModoExcluidos::Base && Trim(token).empty()) throw Exception("Authentication esta vazio.");
+    try {
+        const std::string texto =
+            modo == ModoExcluidos::Base ? post(url, corpo, token) : postComRenovacao(url, corpo);
+        const nlohmann::json resposta = nlohmann::json::parse(texto, nullptr, false);
+        if (resposta.is_discarded() || !resposta.is_object())
+            throw Exception("A resposta da loja não é um objeto JSON: " + texto);
+        const nlohmann::json& sucesso = Membro(resposta, "success_request");
+        const nlohmann::json& msg = Membro(resposta, "msg");
+        if (!sucesso.is_boolean())
+            throw Exception("Value 'success_request' is not a boolean: " + sucesso.dump());
+        const std::string mensagem = msg.is_string()
+                                         ? msg.get<std::string>()
+                                         : msg.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        if (!sucesso.get<bool>()) {
+            WriteLine(mensagem);
+            throw Exception("TEndPointBase.doEnviaExcluidos(): " + mensagem);
+        }
+    } catch (...) {
+        WriteLine(LongTime(Now()));
+        throw;
+    }
+}
+
+std::string TEndPointBase::postComRenovacao(const std::string& url, const std::string& body) {
+    return TAuthorizedSender(*this).post(url, body);
+}
+
+std::string TEndPointBase::putComRenovacao(const std::string& url, const std::string& body) {
+    return TAuthorizedSender(*this).put(url, body);
+}
+
+std::string TEndPointBase::tokenAcesso() {
+    const TDataModule1& dm = DataModule1();
+    return dm.Login ? dm.Login->Authentication() : std::string();
+}
+
+std::string TEndPointBase::urlLoja(const std::string& caminho) {
+    return Settings::StoreUrl() + caminho;
+}
+
+}  // namespace orbelo

@@ -1,0 +1,76 @@
+#pragma once
+// Base of every service of the flows: the write of one sync-state key together with the stamp of the
+// last synchronisation, and the deletion protocol (read the pending deletions of one ERP table, send
+// them to the store, remove the ones sent).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/untEndPointBase.h"
+#include "db/untBaseDao.h"
+#include "persistence/untFv_integracaoexcluidoDAO.h"
+
+namespace orbelo {
+
+// The parameters of one per-kind deletion push: the operation's qualified name (the prefix of its
+// errors), the table name under which the deletions are recorded, and the store path they are posted
+// to (after the store address, no query string).
+struct TEnvioExcluidos {
+    const char* operacao;
+    const char* tabela;
+    const char* caminho;
+};
+
+inline constexpr TEnvioExcluidos kExcluidosProdutos{"TProdutoService.doEnviarProdutosExcluidos", "PRODUTOS",
+                                                    "/web_api/productsexcluir"};
+inline constexpr TEnvioExcluidos kExcluidosClientes{"TClientesService.doEnviarClientesExcluidos", "CLIENTES",
+                                                    "/web_api/customersexcluir"};
+inline constexpr TEnvioExcluidos kExcluidosOpcaoPagamento{
+    "TOpcaoPagamentoService.doEnviarOpcaoPagamentoExcluidos", "OPCAOPAGAMENTO", "/web_api/payments/excluir"};
+inline constexpr TEnvioExcluidos kExcluidosMarcas{"TMarcaService.doEnviarMarcasExcluidas", "MARCA",
+                                                  "/web_api/products/brands/excluir"};
+
+class TServiceBase {
+public:
+    // Needs the run-time context (the pending deletions are read on its company database connection).
+    TServiceBase();
+    virtual ~TServiceBase();
+    TServiceBase(const TServiceBase&) = delete;
+    TServiceBase& operator=(const TServiceBase&) = delete;
+
+    // Writes one existing sync-state key of the central database (a key the table lacks is left
+    // alone) and, unless the key is "DataUltimaSincronizacao" itself, stamps "DataUltimaSincronizacao"
+    // with the current date and time ("dd/mm/yyyy hh:mm:ss"). Opens the central database when needed
+    // and closes it before returning, also after a failure; failures are raised unchanged.
+    void AtualizaBaseCelRavikForcaVenda(const std::string& chave, const std::string& valor);
+
+    // The deletion protocol for one table name and one store URL: at most 500 pending deletions are
+    // sent in one body (TEndPointBase::doEnviaExcluidos) and, once the store accepted them, removed
+    // inside a transaction of their own. Nothing pending: no request, no transaction. Failures are
+    // raised as "TServiceBase.doEnviarExcluidos(" + tabela + "): " + message; rows that were not
+    // removed stay pending for the next push.
+    void doEnviarExcluidos(const std::string& tabela, const std::string& url);
+
+    // The pending deletions of a table (at most 500); null when there is none.
+    std::unique_ptr<TObjectList<TFv_integracaoexcluido>> carregaExcluidos(const std::string& tabela);
+    // Removes sent deletions by id (batches of 500); needs the context's transaction.
+    bool removeExcluidos(const std::vector<std::string>& ids);
+
+    // The per-kind deletion push of a flow service (one row of the table above): the pending deletions
+    // of envio.tabela, the first one carrying the contract code, are posted to the store address +
+    // envio.caminho through TEndPointBase::enviaExcluidosDoTipo (a refused token is renewed and the
+    // POST repeated); then "DataUltimaSincronizacao" is stamped and the rows are removed inside a
+    // transaction of their own. On failure the transaction begun here is cancelled and the error raised
+    // as envio.operacao + ": " + message; rows that were not removed stay pending.
+    void enviarExcluidosDoTipo(const TEnvioExcluidos& envio);
+
+protected:
+    std::unique_ptr<TFv_integracaoexcluidoDAO> FSincronizacaoDao;
+    std::unique_ptr<TBaseDAO> FBaseDao;
+
+private:
+    // Removes the sent rows inside a transaction begun here; cancels it when removing fails.
+    void removeEnviados(const TObjectList<TFv_integracaoexcluido>& enviados);
+};
+
+}  // namespace orbelo
