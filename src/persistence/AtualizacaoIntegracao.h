@@ -1,0 +1,16 @@
+#pragma once
+// The write-back that every outbound flow makes after the store created a record: one column of one
+// row set to the value the store gave, on a query of its own over the company database connection.
+// It runs outside the context's transaction, so the statement commits by itself at once.
+#include <cstdint>
+#include <string>
+
+namespace orbelo {
+
+// Runs the single line "update <tabela> set <campo> = <valor> where <where>". True; any failure is
+// raised as prefixoErro + its message. campo and where are the caller's own texts, never values that
+// came from outside.
+bool AtualizaCampoIntegracao(const std::string& tabela, const std::string& campo, int32_t valor,
+                             const std::string& where, const std::string& prefixoErro);
+
+}  // namespace orbelo

@@ -1,0 +1,49 @@
+#include "persistence/untNotafiscalDAO.h"
+
+#include <exception>
+
+#include "core/Errors.h"
+#include "db/dm.h"
+#include "persistence/AtualizacaoIntegracao.h"
+
+namespace orbelo {
+
+namespace {
+
+constexpr const char* kTabela =
+    "notafiscal nf inner join vendas v on v.notafiscal = nf.NUMERONOTA inner join pedidovendas pv on "
+    "pv.id_pedidovenda = v.id_pedidovenda inner join listavenda lv on lv.id_venda = v.id_venda inner join "
+    "produtos p on p.id_produto = lv.id_item";
+constexpr const char* kCampos =
+    "nf.DATAEMISSAO,nf.ID_NOTAFISCAL,nf.SERIE,nf.NATUREZA,nf.NUMERONOTA,nf.valornota,nf.ID_EMPRESA,nf."
+    "CHAVENFE,"
+    "nf.ID_DESTINATARIO,lv.id_item,lv.cfop as cfopproduto,p.id_integracaoterceiros as Id_produtointegracao,"
+    "nf.TIPOPESSOA,nf.NUMEROPEDIDO,nf.NUMEROPEDIDOCLIENTE,nf.id_integracaoterceiros as "
+    "id_integracaoterceiros, "
+    "pv.id_integracaoterceiros as Id_pvterceiros,nf.ULTIMAATUALIZACAO";
+// The empty text literal is written with double quotes, a text literal in SQL dialect 1.
+constexpr const char* kCondicaoAcima =
+    "nf.ULTIMAATUALIZACAO > :pUltimaAtualizacao and pv.id_integracaoterceiros is not null and "
+    "nf.numeropedido <> \"\"";
+constexpr const char* kCondicaoDesde =
+    "nf.ULTIMAATUALIZACAO >= :pUltimaAtualizacao and pv.id_integracaoterceiros is not null and "
+    "nf.numeropedido <> \"\"";
+
+}  // namespace
+
+std::unique_ptr<TNotafiscalDAO::List> TNotafiscalDAO::carregaListaObj() {
+    try {
+        const int32_t marca = DataModule1().Config().UltimaAtualizacaoNotaFiscal;
+        carregaQuery(kTabela, marca != 0 ? kCondicaoAcima : kCondicaoDesde, "ULTIMAATUALIZACAO", kCampos);
+        qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
+        return leLista();
+    } catch (const std::exception& e) {
+        throw Exception(std::string("TNotafiscalDAO.carregaListaObj(). ") + e.what());
+    }
+}
+
+bool TNotafiscalDAO::updateNotaFiscal(const std::string& campo, int32_t valor, const std::string& where) {
+    return AtualizaCampoIntegracao("notafiscal", campo, valor, where, "TNotafiscalDAO.updateNotaFiscal(). ");
+}
+
+}  // namespace orbelo

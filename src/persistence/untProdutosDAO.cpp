@@ -1,0 +1,85 @@
+#include "persistence/untProdutosDAO.h"
+
+#include <exception>
+
+#include "core/Errors.h"
+#include "db/dm.h"
+#include "persistence/AtualizacaoIntegracao.h"
+
+namespace orbelo {
+
+namespace {
+
+constexpr const char* kTabelaAlterados =
+    "PRODUTOS P inner join fabricantes f on f.id_fabricante = P.id_fabricante";
+constexpr const char* kCamposAlterados =
+    " P.ID_PRODUTO,P.ID_LINHA,P.POSSUIBENEFICIOCOMPRA,P.CODIGO,P.NOME,P.EAN,P.COMISSAO,P.USARPALM,"
+    "P.PCOMINIMOVENDA,P.IPI,P.UNIDADE,P.OBSERVACAO,P.INATIVO,P.PRECOVENDA,P.CNM,P.ID_FABRICANTE,"
+    "P.CONVERSAOBRUTO,P.CONVERSAO,P.PECASPORCAIXA,P.REFERENCIACAIXAPECA,P.PRECOVENDAFORA,P.USARFORCAVENDAWEB,"
+    "P.DESCRICAOFORCAVENDAWEB,P.ID_INTEGRACAOTERCEIROS,P.ULTIMAATUALIZACAO,"
+    "f.id_integracaoterceiros as id_categoriaintegracao";
+constexpr const char* kCondicaoAlterados =
+    "P.INATIVO <> 1 AND P.ULTIMAATUALIZACAO > :pUltimaAtualizacao and P.USARFORCAVENDAWEB = 1 ";
+
+constexpr const char* kCamposWeb =
+    " ID_PRODUTO,ID_LINHA,POSSUIBENEFICIOCOMPRA,CODIGO,EAN,NOME,COMISSAO,USARPALM,PCOMINIMOVENDA,IPI,UNIDADE,"
+    "OBSERVACAO,INATIVO,ULTIMAATUALIZACAO,PRECOVENDA,CNM,ID_FABRICANTE,CONVERSAOBRUTO,CONVERSAO,"
+    "PECASPORCAIXA,"
+    "REFERENCIACAIXAPECA,PRECOVENDAFORA,DESCRICAOFORCAVENDAWEB,UNIDADE,ID_INTEGRACAOTERCEIROS";
+constexpr const char* kCondicaoWeb =
+    "INATIVO <> 1 AND ULTIMAATUALIZACAO > :pUltimaAtualizacao and USARFORCAVENDAWEB = 1 ";
+
+}  // namespace
+
+std::unique_ptr<TProdutosDAO::List> TProdutosDAO::carregaListaObj() {
+    try {
+        const int32_t marca = DataModule1().Config().UltimaAtualizacaoProdutos;
+        carregaQuery(kTabelaAlterados, kCondicaoAlterados, "P.ULTIMAATUALIZACAO", kCamposAlterados);
+        qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
+        qr().Open();
+        if (qr().IsEmpty()) {
+            if (marca == 0) throw Exception("Não há produtos vinculados para venda no Orbelo Web.");
+            return nullptr;
+        }
+        auto lista = std::make_unique<List>();
+        for (qr().First(); !qr().Eof(); qr().Next()) {
+            auto produto = std::make_unique<TProdutos>();
+            preencheObjeto(*produto);
+            // The two columns whose properties have other names: the bar code, and the NCM that the
+            // ERP keeps in CNM (the product body sends it as ncm).
+            produto->CodigoEan = qr().FieldByName("EAN").AsString();
+            produto->NCM = produto->Cnm;
+            lista->push_back(std::move(produto));
+        }
+        return lista;
+    } catch (const std::exception& e) {
+        throw Exception(std::string("TProdutosDAO.carregaListaObj(). ") + e.what());
+    }
+}
+
+bool TProdutosDAO::updateProdutosIntegracao(const std::string& campo, int32_t valor,
+                                            const std::string& where) {
+    return AtualizaCampoIntegracao("PRODUTOS", campo, valor, where, "TProdutosDAO.update Produtos(). ");
+}
+
+std::unique_ptr<TProdutosDAO::List> TProdutosDAO::getProdutos() {
+    try {
+        const int32_t marca = DataModule1().Config().UltimaAtualizacaoProdutos;
+        if (marca == 0) return nullptr;
+        carregaQuery("PRODUTOS", kCondicaoWeb, "ID_PRODUTO", kCamposWeb);
+        qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
+        auto lista = leLista();
+        if (lista) {
+            qr().First();
+            for (auto& produto : *lista) {
+                produto->CodigoEan = qr().FieldByName("EAN").AsString();
+                qr().Next();
+            }
+        }
+        return lista;
+    } catch (const std::exception& e) {
+        throw Exception(std::string("TProdutosDAO.getProdutos(). ") + e.what());
+    }
+}
+
+}  // namespace orbelo

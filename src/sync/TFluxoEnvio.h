@@ -1,0 +1,216 @@
+#pragma once
+// The two procedures that every outbound flow runs, written once and configured by one row of
+// parameters per flow:
+//  - the changed-record loop (service side): load the rows whose counter is above the flow's
+//    watermark, send them in counter order, one batch per request, show the progress, and keep the
+//    sync-state key of the flow: advanced after a complete pass, left alone after a validation refusal,
+//    set to the last counter sent (then the error raised) after any other failure;
+//  - the record send (endpoint side): build the body, create the record in the store (POST, then
+//    write the store's id back into the ERP row) or update it (PUT to its store id), renew a refused
+//    token once and repeat the same request, and record a validation refusal in ERROVALIDACAO.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/EHttpProtocolError.h"
+#include "api/untEndPointBase.h"
+#include "api/untServiceBase.h"
+#include "core/Console.h"
+#include "core/Errors.h"
+#include "core/TConfiguracoes.h"
+#include "persistence/EntityBase.h"
+
+namespace orbelo {
+
+// ---- the changed-record loop --------------------------------------------------------------------
+
+// One row of the loop table. Counters are written in decimal; every key write also stamps
+// "DataUltimaSincronizacao" (TServiceBase::AtualizaBaseCelRavikForcaVenda).
+struct TParametrosLoop {
+    const char* rotulo;                   // progress label: "\rEnviando <n> <rotulo> de <total> ..."
+    int32_t TConfiguracoes::*marcaDagua;  // the watermark the counter starts from
+    const char* chavePassada;             // key := counter after a complete pass; null: none written
+    std::vector<int> statusValidacao;     // HTTP protocol errors that end the pass with false
+    const char* prefixoErroHttp;          // other HTTP protocol errors: raise "<prefixo>: <counter>: <msg>",
+                                          // no key written; null: handled as any other failure
+    const char* chaveFalha;               // any other failure: key := counter, then
+    const char* prefixoFalha;             // raise "<prefixo>: <counter>: <msg>"
+    bool defineContrato;                  // each record's Contrato := ContratoRavikForcaVenda before its send
+};
+
+// The rows of the outbound flows.
+extern const TParametrosLoop kLoopProdutos;
+extern const TParametrosLoop kLoopFabricantes;
+// The manufacturers' push of every active manufacturer (outside the cycle): no key after the pass.
+extern const TParametrosLoop kLoopFabricantesAtivos;
+extern const TParametrosLoop kLoopStatusPedido;
+extern const TParametrosLoop kLoopNotaFiscal;
+
+bool EhStatusDeValidacao(const std::vector<int>& status, int codigo);
+// The contract code that the records carry (ContratoRavikForcaVenda of the context's settings).
+std::string ContratoDoContexto();
+
+// Runs `corpo` and then confirms the context's transaction if one is active, also when `corpo` raised
+// (the error then wins over a failure of the confirmation).
+bool ConfirmandoTransacao(const std::function<bool()>& corpo);
+
+// The loop over `totalLotes` batches already formed: enviaLote(i) sends batch i and returns the counter
+// of its last record. Result and errors as described at the top of this file.
+bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes,
+                 const std::function<int32_t(size_t)>& enviaLote);
+
+// Records with the same key go out together in one send (the items of one invoice); batches keep the
+// order in which their first record was loaded. Null: one record per send.
+template <class E>
+using TChaveLote = int64_t (*)(const E&);
+
+template <class E>
+std::vector<TObjectList<E>> FormaLotes(TObjectList<E> registros, TChaveLote<E> chaveLote) {
+    std::vector<TObjectList<E>> lotes;
+    std::vector<int64_t> chaves;
+    for (auto& registro : registros) {
+        if (!registro) continue;
+        size_t destino = lotes.size();
+        if (chaveLote) {
+            const int64_t chave = chaveLote(*registro);
+            for (size_t i = 0; i < chaves.size(); ++i) {
+                if (chaves[i] == chave) {
+                    destino = i;
+                    break;
+                }
+            }
+            if (destino == lotes.size()) chaves.push_back(chave);
+        }
+        if (destino == lotes.size()) lotes.emplace_back();
+        lotes[destino].push_back(std::move(registro));
+    }
+    return lotes;
+}
+
+// The changed-record loop of one flow: `carrega` gives the changed records (its failure is raised
+// unchanged, nothing sent), `envia` sends one batch. Each batch is released once sent. Returns true
+// when everything was sent or there was nothing to send, false after a validation refusal.
+template <class E>
+bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
+                      const std::function<std::unique_ptr<TObjectList<E>>()>& carrega,
+                      const std::function<void(const TObjectList<E>&)>& envia,
+                      TChaveLote<E> chaveLote = nullptr) {
+    return ConfirmandoTransacao([&] {
+        auto registros = carrega();
+        if (!registros || registros->empty()) return true;
+        std::vector<TObjectList<E>> lotes = FormaLotes(std::move(*registros), chaveLote);
+        registros.reset();
+        const std::string contrato = ContratoDoContexto();
+        return ExecutaLoop(servico, p, lotes.size(), [&](size_t i) {
+            TObjectList<E>& lote = lotes[i];
+            if (p.defineContrato) {
+                for (auto& registro : lote) registro->Contrato = contrato;
+            }
+            envia(lote);
+            const int32_t contador = lote.back()->Ultimaatualizacao;
+            lote.clear();
+            return contador;
+        });
+    });
+}
+
+// ---- the record send ----------------------------------------------------------------------------
+
+// How the endpoint raises a validation refusal after recording it: its message is always the
+// operation's name and ": ", followed by the validation message or not; its error text is the store's
+// response body or the validation message.
+enum class FormaRecusa {
+    MensagemECorpo,     // "<op>: <message>", error text the store's body
+    PrefixoECorpo,      // "<op>: ", error text the store's body
+    MensagemEMensagem,  // "<op>: <message>", error text the message
+};
+
+// One row of the send table.
+template <class E>
+struct TParametrosEnvio {
+    const char* operacao;                                     // "TProdutoEndPoint.doEnviaProdutos"
+    std::string (*colecao)(const E&);                         // store path of the record's collection
+    void (*montaCorpo)(const TObjectList<E>&, std::string&);  // body of the batch
+    bool respostaCriacaoNoConsole;                            // write the create answer on a console line
+    bool (*gravaId)(const E&, int32_t idLoja);                // write the new store id back
+    std::vector<int> statusValidacao;                         // refusals recorded in ERROVALIDACAO
+    const char* tabelaErro;                                   // ERROVALIDACAO.TABELA
+    std::vector<std::string> caminhoMensagem;                 // members leading to the store's message
+    int32_t (*idErro)(const E&, const nlohmann::ordered_json& recusa);  // ERROVALIDACAO.ID_TABELA
+    std::string (*identificacao)(const E&, int32_t idErro);             // ERROVALIDACAO.IDENTIFICACAO
+    FormaRecusa forma;
+    bool prefixaOutrasFalhas;  // other failures raised as "<op>: " + message (else unchanged)
+    // When set, a refusal is recorded for every record of the batch (not only the first), each one
+    // after writing this text of the record on a console line.
+    std::string (*linhaRecusa)(const E&) = nullptr;
+};
+
+// The store's id in the answer to a create: member id, a number or a text of digits, above 0. Raises
+// an error that says the store gave no id otherwise (nothing is then written back).
+int32_t IdDaResposta(const std::string& resposta, const std::string& url);
+// The store's answer to a refusal as a JSON object (an empty object when it is none).
+nlohmann::ordered_json RecusaComoJson(const std::string& textoErro);
+// The validation message: the value at `caminho` in the refusal, a text as it is and anything else as
+// compact JSON; empty when absent. A refusal whose body is not JSON gives the body itself.
+std::string MensagemDaRecusa(const std::string& textoErro, const std::vector<std::string>& caminho);
+// An integer member given as a number or a text of digits.
+bool InteiroDoMembro(const nlohmann::ordered_json& objeto, const char* nome, int32_t& valor);
+
+// Sends the batch (its first record decides create or update and the address). Errors:
+//  - a refusal of a status in p.statusValidacao is recorded (one ERROVALIDACAO row) and raised as an
+//    EHttpProtocolError of the same status, shaped by p.forma;
+//  - any other HTTP protocol error: EHttpProtocolError "<op>: " + its error text;
+//  - any other failure: unchanged, or "<op>: " + message when p.prefixaOutrasFalhas.
+template <class E>
+void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const TObjectList<E>& lote) {
+    if (lote.empty() || !lote.front()) throw Exception(std::string(p.operacao) + ": lista vazia");
+    const E& registro = *lote.front();
+    const std::string operacao = std::string(p.operacao) + ": ";
+    std::string corpo;
+    p.montaCorpo(lote, corpo);
+    const std::string colecao = TEndPointBase::urlLoja(p.colecao(registro));
+    const std::string token = TEndPointBase::tokenAcesso();
+    try {
+        if (registro.Id_integracaoterceiros < 1) {
+            const std::string url = colecao + "?access_token=" + token;
+            const std::string resposta = endpoint.postComRenovacao(url, corpo);
+            if (p.respostaCriacaoNoConsole) WriteLine(resposta);
+            p.gravaId(registro, IdDaResposta(resposta, p.colecao(registro)));
+        } else {
+            const std::string url =
+                colecao + "/" + std::to_string(registro.Id_integracaoterceiros) + "?access_token=" + token;
+            WriteLine(endpoint.putComRenovacao(url, corpo));
+        }
+    } catch (const EHttpProtocolError& erro) {
+        if (!EhStatusDeValidacao(p.statusValidacao, erro.statusCode()))
+            throw EHttpProtocolError(erro.statusCode(), operacao + erro.errorText(), erro.errorText());
+        const std::string mensagem = MensagemDaRecusa(erro.errorText(), p.caminhoMensagem);
+        const nlohmann::ordered_json recusa = RecusaComoJson(erro.errorText());
+        const size_t recusados = p.linhaRecusa ? lote.size() : 1;
+        for (size_t i = 0; i < recusados; ++i) {
+            const E& recusado = *lote[i];
+            if (p.linhaRecusa) WriteLine(p.linhaRecusa(recusado));
+            const int32_t id = p.idErro(recusado, recusa);
+            endpoint.gravaErroValidacao(p.tabelaErro, id, p.identificacao(recusado, id), mensagem);
+        }
+        switch (p.forma) {
+            case FormaRecusa::MensagemECorpo:
+                throw EHttpProtocolError(erro.statusCode(), operacao + mensagem, erro.errorText());
+            case FormaRecusa::PrefixoECorpo:
+                throw EHttpProtocolError(erro.statusCode(), operacao, erro.errorText());
+            case FormaRecusa::MensagemEMensagem:
+                throw EHttpProtocolError(erro.statusCode(), operacao + mensagem, mensagem);
+        }
+        throw;
+    } catch (const std::exception& erro) {
+        if (p.prefixaOutrasFalhas) throw Exception(operacao + erro.what());
+        throw;
+    }
+}
+
+}  // namespace orbelo

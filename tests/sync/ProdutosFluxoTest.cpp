@@ -1,0 +1,203 @@
+// The products flow against a copy of the upgraded ERP fixture and the store simulator: the changed
+// record loop's order, progress and key, the store's refusals, failures that keep the last counter
+// sent, a refused token and the first run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "sync/FluxoTeste.h"
+#include "sync/untProdutoService.h"
+#include "sync/untStatusPedidoService.h"
+
+namespace orbelo {
+namespace {
+
+using test::FluxoTeste;
+
+// Products 101 (new), 103 (new) and 102 (store id 57) changed with the counters 101, 105 and 110;
+// 106 changed too (107) but its manufacturer 99 has no row. Every other product is below the watermark.
+class ProdutosFluxoTest : public FluxoTeste {
+protected:
+    void SetUp() override {
+        FluxoTeste::SetUp();
+        contadores("PRODUTOS", "ID_PRODUTO", {{101, 101}, {103, 105}, {102, 110}, {106, 107}});
+        config().UltimaAtualizacaoProdutos = 100;
+        chaveAntes = chave("UltimaAtualizacaoProdutos");
+    }
+    std::string idLoja(int idProduto) {
+        return valor("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = " +
+                     std::to_string(idProduto));
+    }
+    std::string chaveAntes;
+};
+
+TEST_F(ProdutosFluxoTest, SendsTheChangedProductsInCounterOrderAndAdvancesTheKey) {
+    TProdutoService servico;
+    EXPECT_TRUE(servico.doEnviar());
+
+    const auto enviados = pedidos("/web_api/products");
+    ASSERT_EQ(enviados.size(), 3u);
+    const std::string consulta = "?access_token=" + token();
+    EXPECT_EQ(enviados[0].method, "POST");
+    EXPECT_EQ(enviados[0].target, "/web_api/products" + consulta);
+    EXPECT_EQ(enviados[1].method, "POST");
+    EXPECT_EQ(enviados[1].target, "/web_api/products" + consulta);
+    EXPECT_EQ(enviados[2].method, "PUT");
+    EXPECT_EQ(enviados[2].target, "/web_api/products/57" + consulta);
+    for (const auto& r : enviados) EXPECT_EQ(r.header("Authorization"), "Bearer " + token());
+
+    const auto primeiro = corpo(enviados[0]);
+    EXPECT_EQ(primeiro["name"], "Queijo Minas Frescal 500g");
+    EXPECT_EQ(primeiro["ean"], "7891234560012");
+    EXPECT_EQ(primeiro["ncm"], "04061010");  // the NCM the ERP keeps in CNM
+    EXPECT_EQ(primeiro["price"], "24.90");
+    EXPECT_EQ(primeiro["category_id"], "0");  // manufacturer 1 is not in the store yet
+    EXPECT_EQ(corpo(enviados[1])["name"], "Manteiga \"Extra\" com Sal 200g");
+
+    // The new products carry the store's ids (given after the highest one it holds, 5512); the store
+    // holds them as sent.
+    EXPECT_EQ(idLoja(101), "5513");
+    EXPECT_EQ(idLoja(103), "5514");
+    EXPECT_EQ(idLoja(106), "<null>");
+    EXPECT_EQ(sim.record("products", 5514).value()["name"], "Manteiga \"Extra\" com Sal 200g");
+
+    const std::string console = saida.str();
+    EXPECT_NE(console.find("\rEnviando 1 Produtos de 3 (33%)...\rEnviando 2 Produtos de 3 (66%)..."),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("\rEnviando 3 Produtos de 3 (100%)..."), std::string::npos) << console;
+    EXPECT_NE(console.find("\"Updated\""), std::string::npos) << "the update's answer goes to the console";
+    EXPECT_EQ(console.find("\"Created\""), std::string::npos) << "a create's answer does not";
+
+    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), "110");
+    EXPECT_EQ(chave("DataUltimaSincronizacao"), kAgora);
+    EXPECT_EQ(config().UltimaAtualizacaoProdutos, 100) << "the flow writes the key, not the record";
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+
+    // Nothing changed since: the next pass sends nothing and writes no key.
+    sim.clearRequests();
+    config().UltimaAtualizacaoProdutos = 1000000;
+    central->exec({"update integracaoorbelo set valor = 'x' where chave = 'DataUltimaSincronizacao'"});
+    EXPECT_TRUE(TProdutoService().doEnviar());
+    EXPECT_TRUE(sim.requests().empty());
+    EXPECT_EQ(chave("DataUltimaSincronizacao"), "x");
+}
+
+TEST_F(ProdutosFluxoTest, AProductRefusedByTheStoreIsRecordedAndEndsThePassWithoutTheKey) {
+    // The store refuses a product without a name.
+    erp->exec({"update PRODUTOS set NOME = '' where ID_PRODUTO = 103"});
+    contadores("PRODUTOS", "ID_PRODUTO", {{101, 101}, {103, 105}, {102, 110}});
+
+    EXPECT_FALSE(TProdutoService().doEnviar());
+
+    const auto enviados = pedidos("/web_api/products");
+    ASSERT_EQ(enviados.size(), 2u) << "the third product waits for the next run";
+    EXPECT_EQ(enviados[1].status, 422);
+    const auto erros = errosValidacao();
+    ASSERT_EQ(erros.size(), 1u);
+    // A refused create carries the store's id 0, which the row keeps as no id.
+    EXPECT_EQ(erros[0],
+              (std::vector<std::string>{"PRODUTOS", "<null>", "Produto: 0", "O campo name é obrigatório."}));
+    EXPECT_EQ(idLoja(101), "5513") << "the product sent before keeps its store id";
+    EXPECT_EQ(idLoja(103), "<null>");
+    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), chaveAntes);
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+}
+
+TEST_F(ProdutosFluxoTest, ARefusedTokenIsRenewedAndTheSamePutRepeated) {
+    sim.unauthorizedOnce("PUT");
+    const std::string tokenAntigo = token();
+
+    EXPECT_TRUE(TProdutoService().doEnviar());
+
+    const auto enviados = pedidos("/web_api/products");
+    ASSERT_EQ(enviados.size(), 4u);
+    EXPECT_EQ(enviados[2].status, 401);
+    EXPECT_EQ(enviados[3].method, "PUT");
+    EXPECT_NE(token(), tokenAntigo);
+    EXPECT_EQ(enviados[3].target, "/web_api/products/57?access_token=" + token());
+    EXPECT_EQ(enviados[3].header("Authorization"), "Bearer " + token());
+    EXPECT_EQ(enviados[3].body, enviados[2].body);
+    EXPECT_EQ(enviados[3].status, 200);
+    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), "110");
+}
+
+// Failures other than a validation refusal: the key takes the counter of the last product sent and the
+// error names it.
+struct CasoFalha {
+    const char* nome;
+    std::function<void(sim::StoreSimulator&)> prepara;
+    const char* chave;
+    const char* comecoDaMensagem;
+    const char* trechoDaMensagem;
+    size_t pedidos;
+};
+
+void PrintTo(const CasoFalha& caso, std::ostream* os) {
+    *os << caso.nome;
+}
+
+class ProdutosFalhaTest : public ProdutosFluxoTest, public ::testing::WithParamInterface<CasoFalha> {};
+
+TEST_P(ProdutosFalhaTest, KeepsTheLastCounterSentAndRaisesWithIt) {
+    const CasoFalha& caso = GetParam();
+    caso.prepara(sim);
+    TransportOptions curtas;
+    curtas.stallTimeoutSeconds = 1;
+    TProdutoService servico(curtas);
+
+    const std::string mensagem = mensagemDe([&] { servico.doEnviar(); });
+
+    EXPECT_EQ(mensagem.rfind(caso.comecoDaMensagem, 0), 0u) << mensagem;
+    EXPECT_NE(mensagem.find(caso.trechoDaMensagem), std::string::npos) << mensagem;
+    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), caso.chave);
+    EXPECT_EQ(chave("DataUltimaSincronizacao"), kAgora);
+    EXPECT_EQ(pedidos("/web_api/products").size(), caso.pedidos);
+    EXPECT_TRUE(errosValidacao().empty());
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ProdutosFalhaTest,
+    ::testing::Values(CasoFalha{"SecondSendNeverAnswered",
+                                [](sim::StoreSimulator& s) {
+                                    sim::Fault f;
+                                    f.method = "POST";
+                                    f.pathPattern = "/web_api/products/?";
+                                    f.nth = 2;
+                                    f.hold = true;
+                                    s.addFault(f);
+                                },
+                                "101", "(UltimaAtualizacaoProduto: 101: TComunicacao.post: ", "", 2},
+                      CasoFalha{
+                          "UpdateRefused",
+                          [](sim::StoreSimulator& s) { s.failNth("PUT", "/web_api/products/57", 1, 422); },
+                          "105", "(UltimaAtualizacaoProduto: 105: TComunicacao.put: Error 422: ", "", 3},
+                      CasoFalha{"CreateAnsweredWithoutId",
+                                [](sim::StoreSimulator& s) {
+                                    s.failNth("POST", "/web_api/products/?", 1, 201,
+                                              R"({"message": "Created", "code": 201})");
+                                },
+                                "100", "(UltimaAtualizacaoProduto: 100: ", "não devolveu o id", 1}),
+    [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
+
+TEST_F(FluxoTeste, TheFirstRunWithoutRecordsRaisesTheFirstRunMessages) {
+    const std::string antes = chave("DataUltimaSincronizacao");
+    erp->exec({"update PRODUTOS set USARFORCAVENDAWEB = 0", "delete from STATUSPEDIDO"});
+    config().UltimaAtualizacaoProdutos = 0;
+    config().UltimaAtualizacaoStatusPedido = 0;
+
+    EXPECT_EQ(mensagemDe([] { TProdutoService().doEnviar(); }),
+              "TProdutosDAO.carregaListaObj(). Não há produtos vinculados para venda no Orbelo Web.");
+    EXPECT_EQ(
+        mensagemDe([] { TStatusPedidoService().doEnviar(); }),
+        "TStatuspedidoDAO.carregaListaObj(). Não há status de pedidos vinculados para venda no OrbeloCorp.");
+    EXPECT_TRUE(sim.requests().empty());
+    EXPECT_EQ(chave("DataUltimaSincronizacao"), antes);
+}
+
+}  // namespace
+}  // namespace orbelo
