@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
+#include "api/untLoginEndPoint.h"
 #include "app/RunModes.h"
+#include "app/untPrincipal.h"
 #include "core/Console.h"
 #include "core/Errors.h"
 #include "core/Format.h"
@@ -12,6 +15,9 @@
 #include "core/ProgramFolder.h"
 #include "core/Version.h"
 #include "core/untConfigFile.h"
+#include "db/FbDatabase.h"
+#include "db/dm.h"
+#include "persistence/untBaseRavikDAO.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Shortcut.h"
 #include "platform/TlsLibraries.h"
@@ -47,8 +53,16 @@ void Run(int argc, char** argv) {
     std::filesystem::current_path(folder);
     platform::LoadTlsLibraries(folder);
 
-    ProgramContext context;
-    context.Config = TConfigFile::CarregaConfigFile();
+    // The run-time context with its store login, and the cycle driver: both live for the whole run.
+    TDataModule1& dm = CreateDataModule1();
+    dm.Login = std::make_unique<TLoginEndPoint>();
+    TPrincipal principal;
+    ProgramContext context{dm, principal};
+    const ConfigFileValues config = TConfigFile::CarregaConfigFile();
+    dm.Base = config.Base;
+    dm.BaseCel = config.BaseCel;
+    dm.VersaoBD = config.VersaoBD;
+    dm.Tempo = config.Tempo;
 
     if (!PastaInstalacaoValida()) {
         GravaLog(
@@ -64,7 +78,7 @@ void Run(int argc, char** argv) {
     }
 
     CriaAtalho(folder);
-    if (Trim(context.Config.Base).empty()) {
+    if (Trim(dm.Base).empty()) {
         throw Exception(
             "Banco de dados não configurado no arquivo IntegracaoOrbelo.ini. Execute o programa usando o "
             "atalho");
@@ -135,6 +149,7 @@ int RunProgram(int argc, char** argv) {
         return 0;
     }
 
+    RegisterSchemaUpgrade();
     try {
         Run(argc, argv);
     } catch (const std::exception& e) {
@@ -142,6 +157,9 @@ int RunProgram(int argc, char** argv) {
     } catch (...) {
         LogOuterError("Exception: erro desconhecido. unknown");
     }
+    // Closes the company database and lets the embedded engine shut down cleanly.
+    DestroyDataModule1();
+    db::ShutdownClient();
     return 0;
 }
 

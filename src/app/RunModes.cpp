@@ -1,12 +1,20 @@
 #include "app/RunModes.h"
 
+#include "core/Console.h"
 #include "core/Log.h"
+#include "core/Settings.h"
 
 namespace orbelo {
 
-void SynchronisationSteps(ProgramContext&) {
-    // Connection, schema upgrade, sync state, company settings, login and the cycle are added here,
-    // in that order, as they are built. Until then a run ends normally after the path check.
+void SynchronisationSteps(ProgramContext& context) {
+    TDataModule1& dm = context.DataModule;
+    dm.conectaBD();
+    dm.AtualizaBDRavik();
+    dm.carregaConfigBaseCel();
+    dm.carregaConfigCelSig();
+    WriteLine("Enviando para: " + Settings::StoreUrl() + "/web_api");
+    dm.doLogarOrbeloCorp();
+    context.Principal.doInicia();
 }
 
 void ConfigurationMode(ProgramContext&) {

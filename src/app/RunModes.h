@@ -3,13 +3,16 @@
 // owns the order of start-up; these functions own what follows it.
 #include <string>
 
-#include "core/untConfigFile.h"
+#include "app/untPrincipal.h"
+#include "db/dm.h"
 
 namespace orbelo {
 
-// What the entry point has loaded for the run: the [Config] values of the settings file.
+// What the entry point has created for the run: the run-time context (with the [Config] values of the
+// settings file and the store login object) and the cycle driver.
 struct ProgramContext {
-    ConfigFileValues Config;
+    TDataModule1& DataModule;
+    TPrincipal& Principal;
 };
 
 // Synchronisation mode after the company database path has been found set: connect the company

@@ -1,0 +1,80 @@
+#include "app/untPrincipal.h"
+
+#include <memory>
+
+#include "core/Clock.h"
+#include "core/Console.h"
+#include "core/Format.h"
+#include "core/untConfigFile.h"
+#include "db/dm.h"
+#include "sync/untConfigService.h"
+#include "sync/untFabricantesService.h"
+#include "sync/untNotaFiscalService.h"
+#include "sync/untProdutoService.h"
+#include "sync/untStatusPedidoService.h"
+
+namespace orbelo {
+
+namespace {
+
+// The services of one cycle: created together when it starts, released together when it ends, also
+// after an error.
+struct TServicosCiclo {
+    std::unique_ptr<TConfigService> Config = std::make_unique<TConfigService>();
+    std::unique_ptr<TFabricantesService> Fabricantes = std::make_unique<TFabricantesService>();
+    std::unique_ptr<TStatusPedidoService> StatusPedido = std::make_unique<TStatusPedidoService>();
+    std::unique_ptr<TProdutoService> Produto = std::make_unique<TProdutoService>();
+    std::unique_ptr<TNotaFiscalService> NotaFiscal = std::make_unique<TNotaFiscalService>();
+};
+
+// One step of the cycle: the operation that runs it and its console lines. A step without a line for
+// false never returns false (it returns true or raises).
+struct TPassoCiclo {
+    const char* operacao;
+    bool (*executa)(TServicosCiclo&);
+    const char* linhaSeVerdadeiro;  // nullptr: no line
+    const char* linhaSeFalso;       // nullptr: no line
+    bool linhaVaziaAntes;           // an empty line before the line for true
+};
+
+// The steps, in the order in which they run.
+const TPassoCiclo kPassos[] = {
+    {"TConfigService.doEnviarDados", [](TServicosCiclo& s) { return s.Config->doEnviarDados(); }, nullptr,
+     "Erro ao Atualizar senhaSmtp! ", false},
+    {"TFabricantesService.doEnviar", [](TServicosCiclo& s) { return s.Fabricantes->doEnviar(); }, nullptr,
+     "Erro ao Atualizar Fabricantes! ", false},
+    {"TStatusPedidoService.doEnviar", [](TServicosCiclo& s) { return s.StatusPedido->doEnviar(); }, nullptr,
+     "Erro ao Atualizar status pedido! ", false},
+    {"TProdutoService.doEnviar", [](TServicosCiclo& s) { return s.Produto->doEnviar(); }, nullptr,
+     "Erro ao Atualizar Produtos! ", false},
+    {"TNotaFiscalService.doEnviar", [](TServicosCiclo& s) { return s.NotaFiscal->doEnviar(); }, nullptr,
+     "Erro ao Atualizar NotaFiscal! ", false},
+};
+
+constexpr const char* kPrimeiraSincronizacao = "PrimeiraSincronizacaoRealizada";
+
+}  // namespace
+
+void TPrincipal::doInicia() {
+    TServicosCiclo servicos;
+    for (const TPassoCiclo& passo : kPassos) {
+        if (passo.executa(servicos)) {
+            if (passo.linhaSeVerdadeiro) {
+                if (passo.linhaVaziaAntes) WriteLine("");
+                StatusLine(passo.linhaSeVerdadeiro);
+            }
+        } else if (passo.linhaSeFalso) {
+            StatusLine(passo.linhaSeFalso);
+        }
+    }
+
+    // After a cycle without error, even when some steps were refused.
+    TConfiguracoes& configuracoes = DataModule1().Config();
+    if (configuracoes.PrimeiraSincronizacaoRealizada == 0) {
+        servicos.Produto->AtualizaBaseCelRavikForcaVenda(kPrimeiraSincronizacao, "1");
+        configuracoes.PrimeiraSincronizacaoRealizada = 1;
+    }
+    TConfigFile::escreverINI("DataUltimaAtualizacao", ShortDateLongTime(Now()));
+}
+
+}  // namespace orbelo

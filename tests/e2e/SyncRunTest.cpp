@@ -1,0 +1,235 @@
+// The built program's synchronisation run end to end, the way the scheduler starts it: a program folder
+// with its settings file, copies of the fixture databases, the store simulator on loopback. Checks the
+// console, the log, the settings file, the sync state and what the store received.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/untConfigFile.h"
+#include "db/FbDatabase.h"
+#include "store-simulator/StoreSimulator.h"
+#include "support/Fixtures.h"
+#include "support/ProgramRun.h"
+#include "support/SqlCheck.h"
+#include "support/SyncRun.h"
+#include "support/TempDir.h"
+
+namespace orbelo {
+namespace {
+
+using test::LogMessages;
+using test::Outcome;
+using test::ReadFile;
+using test::SqlCheck;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+class DbEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { db::ShutdownClient(); }
+};
+::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
+
+const fs::path kBuiltProgram = fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbelo";
+
+constexpr const char* kConsumerKey = "4f1e6a0c9b2d7e3f5a8c1b4d6e9f0a2c3b5d7e9f1a3c5e7b9d0f2a4c6e8b0d1f";
+constexpr const char* kConsumerSecret = "a9c8e7d6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d9c8b7a6f5e4d3c2b1a0f9e8";
+constexpr const char* kDbPassword = "Senha-Do-Banco-Q7x";
+
+// A date and time as the settings file writes it.
+const std::regex kDataHora(R"(\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2})");
+
+class SyncRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = root.path() / "IntegracaoOrbelo";
+        fs::create_directories(folder);
+        program = folder / "IntegracaoOrbelo";
+        fs::copy_file(kBuiltProgram, program);
+        erp = test::CopyErpFixture(root).string();
+        central = test::CopyCentralFixture(root).string();
+        // The ERP's own configuration screen has been used: the columns it keeps, a change date and a
+        // WhatsApp number.
+        SqlCheck(erp).exec({"ALTER TABLE DADOS ADD DATAATUALIZACAO DATE",
+                            "ALTER TABLE DADOS3 ADD WHATSAPPFORCAVENDAWEB VARCHAR(20)"});
+        SqlCheck(erp).exec({"update DADOS set DATAATUALIZACAO = '2020-03-07 14:05:09'",
+                            "update DADOS3 set WHATSAPPFORCAVENDAWEB = '+55 11 98765-4321'"});
+        sim.setCredentials({kConsumerKey, kConsumerSecret, test::fixture::kApplicationToken});
+        test::SemeiaLojaDaAmostra(sim);
+        sim.start();
+        WriteFile(settings(),
+                  std::string("[Config]\n") + "Base=" + erp + "\nBaseCel=" + central +
+                      "\nTempo=5\nVersaoBD=2\nDataUltimaAtualizacao=\n\n[Integracao]\nDbPassword=" +
+                      kDbPassword + "\nScramblerKeys=" + test::fixture::kScramblerKeys + "\n");
+    }
+
+    // One scheduled start: the store and the application's credentials come from the environment.
+    Outcome run() {
+        return test::RunProgramIn(
+            program, {}, root.path(),
+            {"ORBELO_STORE_URL=" + sim.baseUrl(), std::string("ORBELO_CONSUMER_KEY=") + kConsumerKey,
+             std::string("ORBELO_CONSUMER_SECRET=") + kConsumerSecret},
+            std::chrono::seconds(120));
+    }
+    fs::path settings() const { return folder / "IntegracaoOrbelo.ini"; }
+    std::vector<std::string> log() const { return LogMessages(folder / "log.txt"); }
+    std::string ini(const std::string& section, const std::string& key) const {
+        return IniFile(settings().string()).ReadString(section, key, "<none>");
+    }
+    std::string chave(const std::string& nome) {
+        SqlCheck c(central);
+        const auto linhas = c.rows("select valor from integracaoorbelo where chave = '" + nome + "'");
+        return linhas.empty() ? "<none>" : linhas.front().front();
+    }
+    static bool contem(const std::string& texto, const std::string& trecho) {
+        return texto.find(trecho) != std::string::npos;
+    }
+    std::vector<std::string> pedidos() const {
+        std::vector<std::string> r;
+        for (const auto& req : sim.requests()) r.push_back(req.method + " " + req.path);
+        return r;
+    }
+    // Neither the application's secret nor the database password shows anywhere but where they were put.
+    void expectNoSecrets(const Outcome& o) {
+        const std::string logText = ReadFile(folder / "log.txt");
+        for (const char* segredo : {kConsumerSecret, kDbPassword}) {
+            EXPECT_EQ(o.out.find(segredo), std::string::npos) << segredo;
+            EXPECT_EQ(o.err.find(segredo), std::string::npos) << segredo;
+            EXPECT_EQ(logText.find(segredo), std::string::npos) << segredo;
+        }
+    }
+
+    TempDir root;
+    fs::path folder;
+    fs::path program;
+    std::string erp;
+    std::string central;
+    sim::StoreSimulator sim;
+};
+
+TEST_F(SyncRunTest, FirstRunLogsInRunsTheCycleAndMarksTheFirstSynchronisation) {
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(log(), std::vector<std::string>{});
+    expectNoSecrets(o);
+
+    // The store line first; then what the flows wrote.
+    EXPECT_EQ(o.out.rfind("Enviando para: " + sim.baseUrl() + "/web_api\n", 0), 0u) << o.out;
+
+    // Logged in with the application's credentials and the ERP's authorisation code; [Acesso] written.
+    const auto recebidos = pedidos();
+    ASSERT_FALSE(recebidos.empty());
+    EXPECT_EQ(recebidos.front(), "POST /web_api/auth");
+    const std::string token = ini("Acesso", "access_token");
+    EXPECT_EQ(token.size(), 40u) << token;
+    EXPECT_NE(ini("Acesso", "refresh_token"), "<none>");
+    EXPECT_TRUE(std::regex_match(ini("Acesso", "date_expiration_access_token"),
+                                 std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})")));
+    for (const auto& req : sim.requests()) {
+        if (req.path == "/web_api/auth") continue;
+        EXPECT_EQ(req.header("Authorization"), "Bearer " + token) << req.path;
+    }
+
+    // The configuration reached the store with the unscrambled password; the manufacturers, order
+    // statuses and products followed, and the new ones' store ids were written back.
+    ASSERT_TRUE(sim.config().is_object()) << o.out;
+    EXPECT_EQ(sim.config()["senhasmtp"], test::fixture::kSmtpPassword);
+    EXPECT_EQ(sim.config()["contrato"], test::fixture::kContrato);
+    EXPECT_FALSE(contem(o.out, "Erro ao")) << o.out;
+    {
+        SqlCheck e(erp);
+        const std::string produto101 =
+            e.scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = 101");
+        ASSERT_NE(produto101, "<null>");
+        EXPECT_TRUE(sim.record("products", std::stoll(produto101)).has_value()) << produto101;
+        const std::string fabricante1 =
+            e.scalar("select ID_INTEGRACAOTERCEIROS from FABRICANTES where ID_FABRICANTE = 1");
+        ASSERT_NE(fabricante1, "<null>");
+        EXPECT_TRUE(sim.record("categories", std::stoll(fabricante1)).has_value()) << fabricante1;
+    }
+    EXPECT_GT(sim.records("statuses").size(), 1u);
+
+    // The end of a complete cycle.
+    EXPECT_EQ(chave("PrimeiraSincronizacaoRealizada"), "1");
+    EXPECT_EQ(chave("DataUltimaAtualizacaoConfiguracao"), "07/03/2020 14:05:09");
+    EXPECT_TRUE(std::regex_match(ini("Config", "DataUltimaAtualizacao"), kDataHora))
+        << ini("Config", "DataUltimaAtualizacao");
+
+    // A second start keeps the token and sends no configuration again.
+    sim.clearRequests();
+    const Outcome second = run();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(log(), std::vector<std::string>{});
+    for (const auto& p : pedidos()) {
+        EXPECT_NE(p, "POST /web_api/auth");
+        EXPECT_NE(p, "POST /web_api/config/");
+    }
+    EXPECT_EQ(ini("Acesso", "access_token"), token);
+}
+
+TEST_F(SyncRunTest, ProductRefusedAsInvalidPrintsItsLineAndTheLaterStepsStillRun) {
+    sim.failNth("POST", "/web_api/products/?", 1, 422, R"({"msg":"Nome do produto inválido"})");
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(log(), std::vector<std::string>{});
+    EXPECT_TRUE(std::regex_search(o.out, std::regex(R"(\nErro ao Atualizar Produtos! \d{2}:\d{2}:\d{2}\n)")))
+        << o.out;
+    // The invoices step, after the products, still ran.
+    const auto recebidos = pedidos();
+    ASSERT_FALSE(recebidos.empty());
+    EXPECT_TRUE(std::regex_match(recebidos.back(), std::regex(R"(POST /web_api/orders/\d+/invoices)")))
+        << recebidos.back();
+    EXPECT_EQ(SqlCheck(erp).scalar("select TABELA from ERROVALIDACAO"), "PRODUTOS");
+    EXPECT_EQ(chave("PrimeiraSincronizacaoRealizada"), "1");
+    EXPECT_TRUE(std::regex_match(ini("Config", "DataUltimaAtualizacao"), kDataHora));
+}
+
+TEST_F(SyncRunTest, FailureInTheManufacturersStepIsLoggedOnceAndEndsTheRun) {
+    sim.serverErrorOnce("POST", "/web_api/categories/?");
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    const auto entradas = log();
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_TRUE(contem(entradas[0], ": (UltimaAtualizacaoCategorias: ")) << entradas[0];
+    EXPECT_FALSE(contem(o.out, "Erro ao")) << o.out;
+    for (const auto& p : pedidos()) {
+        EXPECT_FALSE(contem(p, "/web_api/orders")) << p;
+        EXPECT_FALSE(contem(p, "/web_api/products")) << p;
+    }
+    EXPECT_EQ(chave("PrimeiraSincronizacaoRealizada"), "0");
+    EXPECT_EQ(ini("Config", "DataUltimaAtualizacao"), "");
+    expectNoSecrets(o);
+}
+
+TEST_F(SyncRunTest, RefusedLoginEndsTheRunBeforeTheCycle) {
+    sim.setCredentials({kConsumerKey, "outro-segredo", test::fixture::kApplicationToken});
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    const auto entradas = log();
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_EQ(entradas[0].rfind("Exception: UntLoginEndPoint:", 0), 0u) << entradas[0];
+    EXPECT_NE(entradas[0].find(" Code. core.Errors.Exception"), std::string::npos) << entradas[0];
+    EXPECT_EQ(pedidos(), std::vector<std::string>{"POST /web_api/auth"});
+    EXPECT_EQ(chave("PrimeiraSincronizacaoRealizada"), "0");
+    EXPECT_EQ(ini("Config", "DataUltimaAtualizacao"), "");
+    expectNoSecrets(o);
+}
+
+TEST_F(SyncRunTest, MissingSettingIsLoggedNamingVariableAndKey) {
+    WriteFile(settings(), "[Config]\nBase=" + erp + "\nBaseCel=" + central + "\n");
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    const auto entradas = log();
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_NE(entradas[0].find("ORBELO_DB_PASSWORD"), std::string::npos) << entradas[0];
+    EXPECT_NE(entradas[0].find("DbPassword"), std::string::npos) << entradas[0];
+    EXPECT_TRUE(pedidos().empty());
+}
+
+}  // namespace
+}  // namespace orbelo

@@ -1,0 +1,101 @@
+#include "support/ProgramRun.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <regex>
+#include <thread>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace orbelo::test {
+
+namespace fs = std::filesystem;
+
+Outcome RunProgramIn(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir,
+                     const std::vector<std::string>& extraEnv, std::chrono::seconds limit) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "ORBELO_", 7) == 0) continue;
+        env.emplace_back(*e);
+        // A sanitised program reports the leak suppressions it used on standard error: not its output.
+        if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0) env.back() += ":print_suppressions=0";
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program.string()};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    TempDir streams;
+    const std::string outFile = (streams / "stdout").string();
+    const std::string errFile = (streams / "stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    // The child starts in workDir: change there around the spawn.
+    const fs::path previous = fs::current_path();
+    fs::current_path(workDir);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    fs::current_path(previous);
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
+        return outcome;
+    }
+
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end within " << limit.count() << " seconds";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = ReadFile(outFile);
+    outcome.err = ReadFile(errFile);
+    return outcome;
+}
+
+std::vector<std::string> LogMessages(const fs::path& log) {
+    static const std::regex entry(R"(^\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2}: (.*)$)");
+    std::vector<std::string> messages;
+    std::string text = ReadFile(log);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::smatch m;
+        if (std::regex_match(line, m, entry)) {
+            messages.push_back(m[1]);
+        } else {
+            ADD_FAILURE() << "log line without date and time: " << line;
+        }
+    }
+    return messages;
+}
+
+}  // namespace orbelo::test
