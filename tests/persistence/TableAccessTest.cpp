@@ -189,7 +189,8 @@ TEST_F(TableAccessTest, DeletarRemovesTheRowByItsKey) {
 }
 
 TEST_F(TableAccessTest, CarregaListaObjLoadsEveryRowOrNoList) {
-    TStatuspedidoDAO status;
+    // The base load of every row (the derived class narrows it to the changed rows).
+    TStatuspedidoBaseDAO status;
     auto lista = status.carregaListaObj();
     ASSERT_NE(lista, nullptr);
     EXPECT_TRUE(LinesAre(status.qr().SQL,
