@@ -7,9 +7,11 @@
 #include "core/Format.h"
 #include "core/untConfigFile.h"
 #include "db/dm.h"
+#include "sync/untClientesService.h"
 #include "sync/untConfigService.h"
 #include "sync/untFabricantesService.h"
 #include "sync/untNotaFiscalService.h"
+#include "sync/untPedidoVendasService.h"
 #include "sync/untProdutoService.h"
 #include "sync/untStatusPedidoService.h"
 
@@ -22,8 +24,10 @@ namespace {
 struct TServicosCiclo {
     std::unique_ptr<TConfigService> Config = std::make_unique<TConfigService>();
     std::unique_ptr<TFabricantesService> Fabricantes = std::make_unique<TFabricantesService>();
+    std::unique_ptr<TClientesService> Clientes = std::make_unique<TClientesService>();
     std::unique_ptr<TStatusPedidoService> StatusPedido = std::make_unique<TStatusPedidoService>();
     std::unique_ptr<TProdutoService> Produto = std::make_unique<TProdutoService>();
+    std::unique_ptr<TPedidoVendasService> PedidoVendas = std::make_unique<TPedidoVendasService>();
     std::unique_ptr<TNotaFiscalService> NotaFiscal = std::make_unique<TNotaFiscalService>();
 };
 
@@ -43,10 +47,20 @@ const TPassoCiclo kPassos[] = {
      "Erro ao Atualizar senhaSmtp! ", false},
     {"TFabricantesService.doEnviar", [](TServicosCiclo& s) { return s.Fabricantes->doEnviar(); }, nullptr,
      "Erro ao Atualizar Fabricantes! ", false},
+    {"TClientesService.doEnviar", [](TServicosCiclo& s) { return s.Clientes->doEnviar(); }, nullptr,
+     "Erro ao Atualizar Clientes! ", false},
+    {"TClientesService.doGetClientes", [](TServicosCiclo& s) { return s.Clientes->doGetClientes(); },
+     "Clientes importados Ok! ", nullptr, false},
     {"TStatusPedidoService.doEnviar", [](TServicosCiclo& s) { return s.StatusPedido->doEnviar(); }, nullptr,
      "Erro ao Atualizar status pedido! ", false},
     {"TProdutoService.doEnviar", [](TServicosCiclo& s) { return s.Produto->doEnviar(); }, nullptr,
      "Erro ao Atualizar Produtos! ", false},
+    {"TPedidoVendasService.doGetPedidosVendas",
+     [](TServicosCiclo& s) { return s.PedidoVendas->doGetPedidosVendas(); }, "Pedidos baixados Ok! ", nullptr,
+     false},
+    {"TPedidoVendasService.doAtualizaStatusPedidosVendas",
+     [](TServicosCiclo& s) { return s.PedidoVendas->doAtualizaStatusPedidosVendas(); },
+     "Atualiza Status de Pedidos Ok! ", nullptr, true},
     {"TNotaFiscalService.doEnviar", [](TServicosCiclo& s) { return s.NotaFiscal->doEnviar(); }, nullptr,
      "Erro ao Atualizar NotaFiscal! ", false},
 };

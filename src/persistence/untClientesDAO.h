@@ -1,10 +1,58 @@
 #pragma once
 // The table access object of TClientes that the flows create: the generic operations of its base, and
 // the flow's own queries.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "core/Errors.h"
+#include "db/dm.h"
 #include "persistence/untClientesBaseDAO.h"
 
 namespace orbelo {
 
-class TClientesDAO : public TClientesBaseDAO {};
+class TClientesDAO : public TClientesBaseDAO {
+public:
+    // The active customers with their id and name, for the configuration window; null when there is
+    // none. Failures: "TClientesDAO.getClientes(). " + message.
+    std::unique_ptr<List> getClientes() {
+        try {
+            novoTexto();
+            qr().SQL.Add("select c.ID_CLIENTE, c.NOME");
+            qr().SQL.Add("from CLIENTES c");
+            qr().SQL.Add("where c.inativo = 0");
+            return leLista();
+        } catch (const std::exception& e) {
+            throw Exception(std::string("TClientesDAO.getClientes(). ") + e.what());
+        }
+    }
+
+    // The customers whose key is idCliente, each with its company (Id_empresa); null when none.
+    std::unique_ptr<List> getClientesId(int32_t idCliente) {
+        carregaQuery("CLIENTES", "ID_CLIENTE = " + std::to_string(idCliente), "", "ID_EMPRESA");
+        return leLista();
+    }
+
+    // The active customers whose counter is above the watermark UltimaAtualizacaoClientes (at or above
+    // it while it is 0), in counter order, with every mapped column; null when there is none. With the
+    // watermark at 0 an empty result raises "Não foi encontrados clientes para o Ravik Força Venda
+    // Web.". Failures: "TClientesBaseDAO.carregaListaObj(). " + message.
+    std::unique_ptr<List> carregaListaObj() override {
+        try {
+            const int32_t marca = DataModule1().Config().UltimaAtualizacaoClientes;
+            const char* condicao = marca != 0 ? "inativo = 0 and ULTIMAATUALIZACAO > :pUltimaAtualizacao "
+                                              : "inativo = 0 and ULTIMAATUALIZACAO >= :pUltimaAtualizacao ";
+            carregaQuery("CLIENTES", condicao, "ULTIMAATUALIZACAO", colunasCarregaObj(TClientes::Info()));
+            qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
+            auto lista = leLista();
+            if (!lista && marca == 0)
+                throw Exception("Não foi encontrados clientes para o Ravik Força Venda Web.");
+            return lista;
+        } catch (const std::exception& e) {
+            throw Exception(std::string("TClientesBaseDAO.carregaListaObj(). ") + e.what());
+        }
+    }
+};
 
 }  // namespace orbelo

@@ -1,5 +1,8 @@
 #include "persistence/untPedidovendasDAO.h"
 
+#include "core/Console.h"
+#include "db/dm.h"
+
 namespace orbelo {
 
 TPedidovendasDAO::TPedidovendasDAO() : FListapedidovendaDAO(std::make_unique<TListapedidovendaDAO>()) {}
@@ -18,6 +21,44 @@ bool TPedidovendasDAO::atualizaIdFaturamento(const TPedidovendas& obj) {
         throw Exception(std::string("TPedidovendasDAO.atualizaIdFaturamento(obj : TPedidovendas). ") +
                         e.what());
     }
+}
+
+std::unique_ptr<TPedidovendasDAO::List> TPedidovendasDAO::carregaListaObjComStatusId() {
+    try {
+        novoTexto();
+        qr().ParamCheck = true;
+        auto& sql = qr().SQL;
+        sql.Add(
+            "select p.id_pedidovenda, p.id_venda, p.NUMPEDIDOCLIENTE, p.id_integracaoterceiros, p.status, "
+            "p.ultimaatualizacao");
+        sql.Add(", s.id_statuspedido, s.id_integracaoterceiros as statuspedido_id_integracao");
+        sql.Add(
+            ", v.data as data_faturamento, v.total as valor_faturamento, v.notafiscal as numero_nf, "
+            "p.logradouro, p.numero");
+        sql.Add(", p.complemento, p.bairro, p.cidade, p.estado, p.ID_OPCAOPAGAMENTO");
+        sql.Add("from PEDIDOVENDAS p ");
+        sql.Add("inner join STATUSPEDIDO s on s.codigo = p.status");
+        sql.Add("left join vendas v on v.id_venda = p.id_venda");
+        sql.Add("where p.ULTIMAATUALIZACAO > :pUltimaAtualizacao and p.id_integracaoterceiros is not null ");
+        sql.Add("order by p.ULTIMAATUALIZACAO");
+        qr().ParamByName("pUltimaAtualizacao")
+            .SetInteger(DataModule1().Config().UltimaAtualizacaoPedidoVenda);
+        auto lista = leLista();
+        if (!lista) return nullptr;
+        for (auto& pedido : *lista) {
+            if (auto itens = FListapedidovendaDAO->carregaListaPorPedidovenda(pedido->Id_pedidovenda)) {
+                for (auto& item : *itens) pedido->ColecaoListapedidovenda.push_back(std::move(item));
+            }
+        }
+        return lista;
+    } catch (const std::exception& e) {
+        WriteLine(e.what());
+        throw Exception(std::string("TPedidovendasBaseDAO.carregaListaObjComStatusId(). ") + e.what());
+    }
+}
+
+bool TPedidovendasDAO::existePedidoDaLoja(int32_t idLoja) {
+    return ExisteCadastro("PEDIDOVENDAS", "ID_INTEGRACAOTERCEIROS", "ID_PEDIDOVENDA", idLoja);
 }
 
 }  // namespace orbelo

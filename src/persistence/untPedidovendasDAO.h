@@ -16,6 +16,15 @@ public:
     // Writes the order's store id into its row; needs the context's transaction.
     bool atualizaIdFaturamento(const TPedidovendas& obj);
 
+    // The store orders (store id not null) whose counter is above the watermark
+    // UltimaAtualizacaoPedidoVenda, in counter order, each with its status's store id, its sale's
+    // date, total and invoice number, its delivery address and its items; null when there is none.
+    // Failures are written to the console and raised as
+    // "TPedidovendasBaseDAO.carregaListaObjComStatusId(). " + message.
+    std::unique_ptr<List> carregaListaObjComStatusId();
+    // True when an order of PEDIDOVENDAS carries this store id. Needs the context's transaction.
+    bool existePedidoDaLoja(int32_t idLoja);
+
 protected:
     std::unique_ptr<TListapedidovendaDAO> FListapedidovendaDAO;
 };

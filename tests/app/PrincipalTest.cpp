@@ -49,6 +49,8 @@ std::vector<std::string> Tipos(const SyncRun& run) {
     static const std::pair<const char*, const char*> kTipos[] = {
         {"/web_api/config", "config"},
         {"/web_api/categories", "categories"},
+        {"/web_api/customers", "customers"},
+        {"/web_api/orders", "orders"},
         {"/web_api/orders/statuses", "statuses"},
         {"/web_api/products", "products"},
         {"/invoices", "invoices"},
@@ -68,8 +70,8 @@ TEST(PrincipalTest, CompleteCycleRunsTheStepsInOrderSetsTheFirstRunFlagOnceAndSt
     TDataModule1& dm = Prepara(run);
     ASSERT_EQ(dm.Config().PrimeiraSincronizacaoRealizada, 0);
     Inicia();
-    EXPECT_EQ(Tipos(run),
-              (std::vector<std::string>{"config", "categories", "statuses", "products", "invoices"}));
+    EXPECT_EQ(Tipos(run), (std::vector<std::string>{"config", "categories", "customers", "statuses",
+                                                    "products", "orders", "invoices"}));
     EXPECT_EQ(run.console().find("Erro ao"), std::string::npos) << run.console();
     EXPECT_EQ(run.chave("PrimeiraSincronizacaoRealizada"), "1");
     EXPECT_EQ(Carimbo(), "13/12/2026 14:05:33");

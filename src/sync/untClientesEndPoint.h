@@ -1,0 +1,82 @@
+#pragma once
+// The customers' endpoint: sends one changed customer of the ERP to the store, and reads the customers
+// created in the store from a given time on. Also the reading rules of the store's values and the
+// paging of the store's lists, which the orders' endpoint shares.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+
+#include "api/untEndPointBase.h"
+#include "core/Currency.h"
+#include "core/TDateTime.h"
+#include "persistence/EntityBase.h"
+#include "persistence/untClientes.h"
+
+namespace orbelo {
+
+// ---- the store's values -------------------------------------------------------------------------
+
+// Reads a store date "yyyy-mm-dd", or a date and time "yyyy-mm-dd hh:mm" or "yyyy-mm-dd hh:mm:ss"
+// (24-hour). Throws EConvertError ("'<text>' is not a valid date and time").
+TDateTime LeDataHoraLoja(const std::string& texto);
+// The form of a time in the list filters: "yyyy-mm-dd hh:mm:ss", to whole seconds.
+std::string DataHoraLoja(TDateTime valor);
+// Reads an amount written with a point ("10.50", "-3", "1234.56789"), rounded half away from zero to
+// four decimal places. Throws EConvertError ("'<text>' is not a valid amount").
+Currency LeValorLoja(const std::string& texto);
+// A member's value as text: a string as it is, null as "null", anything else as compact JSON.
+std::string TextoDoMembro(const nlohmann::json& valor);
+// The store's phone numbers in the ERP's layouts: the characters of the value laid in order into the
+// digit places of "0dd dddd-dddd" (phone) or "0dd ddddd-dddd" (cellphone); places left over are blanks,
+// characters beyond the last place are dropped.
+std::string MascaraTelefone(const std::string& valor);
+std::string MascaraCelular(const std::string& valor);
+
+// ---- paging of the store's lists ------------------------------------------------------------------
+//
+// The sync-state times of the inbound flows mean "everything up to and including this second has
+// been read": a list request asks for the records from the second after it on (the store's filter is
+// inclusive and its times have whole seconds).
+
+// The filter text of a list request: the later of the two times, plus one second.
+std::string FiltroDaLista(TDateTime integracao, TDateTime propria);
+// The time up to which everything had been read when the list filtered by `alteradoApos` was asked for:
+// the second before it.
+TDateTime InicioDoFiltro(const std::string& alteradoApos);
+// After a page that the store cut short (MEUSPEDIDOS_LIMITOU_REGISTROS), where the next page starts:
+// the second before the last listed record's own time (in the field that the list filters on), so that
+// records of that same second beyond the page are listed again rather than skipped. When the whole page
+// lies within the filter's own second, the next page starts one second later instead, so that a run
+// always ends (console line), at the risk of skipping records of that second beyond the page.
+TDateTime ContinuacaoDaLista(TDateTime ultimoListado, const std::string& alteradoApos);
+
+// ---- the endpoint --------------------------------------------------------------------------------
+
+class TClientesEndPoint : public TEndPointBase {
+public:
+    explicit TClientesEndPoint(TransportOptions opcoes = {});
+
+    // Sends the first customer of the list: a POST to "/web_api/customers" when it has no store id (the
+    // answer goes to the console and the store's id into CLIENTES.ID_INTEGRACAOTERCEIROS), otherwise a
+    // PUT to "/web_api/customers/<store id>" whose answer goes to the console. A refused token is
+    // renewed and the same request repeated once. A refusal with 400, 412 or 422 writes the name of
+    // every customer of the list on the console and records one ERROVALIDACAO row for each ("CLIENTES",
+    // its Id_cliente, "Cliente: " + name, the store's causes as JSON text), then is raised as an
+    // EHttpProtocolError "TClientesEndPoint.doEnviaClientes: " + causes, with the causes as error text.
+    void doEnviaClientes(const TObjectList<TClientes>& cliente);
+
+    // The customers created in the store at or after the filter time `AlteradoApos`
+    // ("yyyy-mm-dd hh:mm:ss"), one page in ascending order of creation, each read in full from its own
+    // address and mapped onto a new TClientes (CPF and CNPJ formatted, phone layouts, "type" "0" a
+    // person). After a page cut short, the in-memory UltimaAlteracaoIntegracao is set to
+    // ContinuacaoDaLista of the last customer's "created"; MeusPedidosLimitouRegistros is left as the
+    // list's answer set it. Every failure is raised as "TClientesEndPoint.doGetClientesOrbelo: " +
+    // message.
+    TObjectList<TClientes> doGetClientesOrbelo(const std::string& AlteradoApos);
+};
+
+// Fills a customer from the store's "Customer" object (the mapping of the customers' import). Throws
+// EConvertError when a date does not read.
+void PreencheClienteDaLoja(const nlohmann::json& cliente, TClientes& destino);
+
+}  // namespace orbelo

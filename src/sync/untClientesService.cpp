@@ -1,0 +1,105 @@
+#include "sync/untClientesService.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sync/TFluxoEnvio.h"
+
+namespace orbelo {
+
+namespace {
+
+// The customers' row of the changed-record loop. A store error other than a refusal is handled as any
+// other failure: the key takes the counter of the last customer sent.
+const TParametrosLoop kLoopClientes{
+    "Clientes",
+    &TConfiguracoes::UltimaAtualizacaoClientes,
+    "UltimaAtualizacaoClientes",
+    {400, 412, 422},
+    nullptr,
+    "UltimaAtualizacaoClientes",
+    "(UltimaAtualizacaoClientes",
+    false,
+};
+
+const TParametrosEntrada kEntradaClientes{
+    "TClientesService.doGetClientes",
+    "clientesOrbeloCorpList: ",
+    "Clientes",
+    "UltimaAlteracaoIntegracao",
+    &TConfiguracoes::UltimaAlteracaoClientes,
+    false,
+};
+
+}  // namespace
+
+// ---- the import passes ---------------------------------------------------------------------------
+
+TDateTime MarcaAposListaCompleta(TDateTime antesDaLista) {
+    const double segundos = std::floor(antesDaLista * 86400.0 + 1e-6);
+    return (segundos - 1) / 86400.0;
+}
+
+void FalhaDaEntrada(const TParametrosEntrada& p, const std::exception& erro) {
+    TDataModule1& dm = DataModule1();
+    if (dm.transacaoAtiva()) {
+        try {
+            dm.cancelaTransacao();
+        } catch (...) {
+            // The import's own error is the one to report.
+        }
+    }
+    WriteLine(erro.what());
+    throw Exception(std::string(p.operacao) + ": " + erro.what());
+}
+
+// ---- the customers flow --------------------------------------------------------------------------
+
+TClientesService::TClientesService(TransportOptions opcoes)
+    : FClientesDao(std::make_unique<TClientesDAO>()), FOpcoes(opcoes) {}
+
+TClientesService::~TClientesService() = default;
+
+bool TClientesService::doEnviar() {
+    TClientesEndPoint endpoint(FOpcoes);
+    return ExecutaLoopEnvio<TClientes>(
+        *this, kLoopClientes, [&] { return FClientesDao->carregaListaObj(); },
+        [&](const TObjectList<TClientes>& lote) { endpoint.doEnviaClientes(lote); });
+}
+
+bool TClientesService::doGetClientes() {
+    TClientesEndPoint endpoint(FOpcoes);
+    TPassadaEntrada<TClientes> passada;
+    passada.lista = [&](const std::string& alteradoApos) {
+        return endpoint.doGetClientesOrbelo(alteradoApos);
+    };
+    passada.prepara = [](TClientes& c) {
+        WriteLine("Service Clientes: " + std::to_string(c.Id_integracaoterceiros));
+    };
+    passada.grava = [&](TClientes& c) {
+        TClientesDAO& dao = *FClientesDao;
+        // A customer the ERP already has is never imported again nor updated: the same CPF (person) or
+        // CNPJ (company), or the same store id (a customer without either, listed again).
+        const bool mesmoDocumento = c.PessoaFisica == 1
+                                        ? dao.ExisteCPFCNPJ("Clientes", "CPF", c.Cpf, "ID_CLIENTE")
+                                        : dao.ExisteCPFCNPJ("Clientes", "CGC", c.Cgc, "ID_CLIENTE");
+        if (mesmoDocumento ||
+            dao.ExisteCadastro("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", c.Id_integracaoterceiros))
+            return;
+        dao.salvar(c);
+    };
+    passada.chavesDaPassada = [&](const TObjectList<TClientes>& clientes, const std::string&,
+                                  TDateTime marca) {
+        if (clientes.empty()) return;
+        // The first customer's modification time, but never past what the pass has read.
+        const TDateTime alteracao = std::min(clientes.front()->DataUltimaAtualizacao, marca);
+        AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoClientes", ShortDateLongTime(alteracao));
+    };
+    return ExecutaPassadasEntrada(*this, kEntradaClientes, passada);
+}
+
+void TClientesService::doEnviarClientesExcluidos() {
+    enviarExcluidosDoTipo(kExcluidosClientes);
+}
+
+}  // namespace orbelo

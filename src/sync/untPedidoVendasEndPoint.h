@@ -1,0 +1,37 @@
+#pragma once
+// The orders' endpoint: reads the orders modified in the store from a given time on, each in full with
+// its items and delivery address, and sends back to the store the ERP's status of a store order.
+#include <string>
+
+#include "api/untEndPointBase.h"
+#include "persistence/EntityBase.h"
+#include "persistence/untPedidovendas.h"
+
+namespace orbelo {
+
+class TPedidovendasEndPoint : public TEndPointBase {
+public:
+    explicit TPedidovendasEndPoint(TransportOptions opcoes = {});
+
+    // The orders modified in the store at or after the filter time `AlteradoApos`
+    // ("yyyy-mm-dd hh:mm:ss"), one page in ascending order of modification, each read in full from
+    // "/web_api/orders/<id>/complete" and mapped onto a new TPedidovendas: status "PC", the store's
+    // customer id in Id_cliente ("0" gives 1), amounts read with a point, one item per product sold,
+    // the delivery address from a "Customer" object of at least two members. An order whose list
+    // element carries a "status_custom_id" other than null is listed on the console and left out.
+    // After a page cut short, the in-memory UltimaAlteracaoIntegracao is set to ContinuacaoDaLista of
+    // the last order's "modified"; MeusPedidosLimitouRegistros is left as the list's answer set it.
+    // Every failure is raised as "TPedidoVendasEndPoint.doGetPedidoVenda: " + message.
+    TObjectList<TPedidovendas> doGetPedidosVendas(const std::string& AlteradoApos);
+
+    // PUT of the order's status body (status_id, shipment, shipment_value, store_note) to
+    // "/web_api/orders/<store id>"; the answer goes to the console and is the result. A refused token is
+    // renewed and the request repeated once; other failures reach the caller unchanged.
+    std::string doAtualizaStatusPedidoVendas(const TPedidovendas& pedidoVenda);
+    // The same for a cancelled order, to "/web_api/orders//<store id>" (two slashes), after writing the
+    // body on the console. Failures are raised as "TPedidoVendasEndPoint.doAtualizaStatusPedidoVendas
+    // Cancelado(pedidoVenda: TPedidoVendas): " + message.
+    std::string doAtualizaStatusPedidoVendasCancelado(const TPedidovendas& pedidoVenda);
+};
+
+}  // namespace orbelo

@@ -1,0 +1,159 @@
+#include "sync/untPedidoVendasService.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/Console.h"
+#include "core/Format.h"
+#include "db/dm.h"
+#include "sync/untClientesService.h"
+#include "sync/untPedidoVendasEndPoint.h"
+
+namespace orbelo {
+
+namespace {
+
+// The orders' import row. Its first list starts from the orders' own time alone: the in-memory
+// UltimaAlteracaoIntegracao and its key belong to the customers' import until this flow moves them.
+const TParametrosEntrada kEntradaPedidos{
+    "TPedidoVendasService.doGetPedidosVendas",
+    "pedidoOrbeloCorpList: ",
+    "Pedido",
+    "UltimaAlteracaoPedidoVendas",
+    &TConfiguracoes::UltimaAlteracaoPedidoVendas,
+    true,
+};
+
+constexpr const char* kSemIdDaLoja =
+    "Não é permitido o envio de novos pedidos de venda para a API de integração Orbelo.";
+
+}  // namespace
+
+TPedidoVendasService::TPedidoVendasService(TransportOptions opcoes)
+    : FPedidoVendasDao(std::make_unique<TPedidovendasDAO>()),
+      FClientesDao(std::make_unique<TClientesDAO>()),
+      FDados3Dao(std::make_unique<TDados3DAO>()),
+      FOpcoes(opcoes) {}
+
+TPedidoVendasService::~TPedidoVendasService() = default;
+
+bool TPedidoVendasService::doGetPedidosVendas() {
+    TPedidovendasEndPoint endpoint(FOpcoes);
+    TConfiguracoes& config = DataModule1().Config();
+    std::unique_ptr<TObjectList<TDados3>> dados3;
+    try {
+        dados3 = FDados3Dao->carregaDados3Integradas();
+        if (!dados3 || dados3->empty())
+            throw Exception(
+                "a tabela DADOS3 não tem registro: faltam o vendedor, a rota e a transportadora "
+                "dos pedidos da loja.");
+    } catch (const std::exception& erro) {
+        FalhaDaEntrada(kEntradaPedidos, erro);
+    }
+    const TDados3& padrao = *dados3->front();
+
+    TPassadaEntrada<TPedidovendas> passada;
+    passada.lista = [&](const std::string& alteradoApos) {
+        return endpoint.doGetPedidosVendas(alteradoApos);
+    };
+    passada.prepara = [&](TPedidovendas& pedido) {
+        WriteLine("Service Pedido: " + pedido.Numpedidocliente);
+        if (config.UsarEmpresaCliente != 1) {
+            pedido.Id_empresa = config.Id_empresapalm;
+        } else {
+            // The company of the order's customer (found by its store id), else the integration's.
+            int32_t empresa = 0;
+            int32_t idCliente = 0;
+            if (TryStrToInt(FClientesDao->BuscaValor("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE",
+                                                     pedido.Id_cliente),
+                            idCliente)) {
+                if (auto clientes = FClientesDao->getClientesId(idCliente); clientes && !clientes->empty())
+                    empresa = clientes->front()->Id_empresa;
+            }
+            pedido.Id_empresa = empresa > 0 ? empresa : config.Id_empresapalm;
+        }
+        pedido.Id_vendedor = padrao.Id_vendedormagento;
+        if (pedido.Id_rota == 0) pedido.Id_rota = padrao.Id_rotamagento;
+        if (pedido.Id_transportador == 0) pedido.Id_transportador = padrao.Id_transportadoramagento;
+    };
+    passada.grava = [&](TPedidovendas& pedido) {
+        // An order the store lists again (its modification time moved) is already here.
+        if (FPedidoVendasDao->existePedidoDaLoja(pedido.Id_integracaoterceiros)) {
+            WriteLine(": pedido " + pedido.Numpedidocliente + " da loja já importado, ignorado.");
+            return;
+        }
+        FPedidoVendasDao->salvar(pedido);
+    };
+    passada.chavesDaPassada = [&](const TObjectList<TPedidovendas>& pedidos, const std::string& alteradoApos,
+                                  TDateTime) {
+        if (pedidos.empty()) return;
+        // The latest change time of the pass's orders after the filter time. The store's data gives
+        // orders none, so the text stays empty.
+        TDateTime mudanca = LeDataHoraLoja(alteradoApos);
+        std::string texto;
+        for (const auto& pedido : pedidos) {
+            if (pedido->UltimaAlteracaoIntegracao > mudanca) {
+                mudanca = pedido->UltimaAlteracaoIntegracao;
+                texto = ShortDateLongTime(mudanca);
+            }
+        }
+        AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoPedidoVendas", texto);
+        AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoIntegracao", texto);
+    };
+    return ExecutaPassadasEntrada(*this, kEntradaPedidos, passada);
+}
+
+bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
+    TPedidovendasEndPoint endpoint(FOpcoes);
+    TDataModule1& dm = DataModule1();
+    TConfiguracoes& config = dm.Config();
+    int32_t ultima = config.UltimaAtualizacaoPedidoVenda;
+    const TDateTime inicio = Now();
+    size_t i = 0;
+    try {
+        const auto pedidos = FPedidoVendasDao->carregaListaObjComStatusId();
+        if (!pedidos || pedidos->empty()) return true;
+        const size_t total = pedidos->size();
+        const size_t n =
+            config.LimiteDeRequisicoes > 0 && static_cast<size_t>(config.LimiteDeRequisicoes) < total
+                ? static_cast<size_t>(config.LimiteDeRequisicoes)
+                : total;
+        for (i = 0; i < n; ++i) {
+            const TPedidovendas& pedido = *(*pedidos)[i];
+            if (i > 0 && config.TempoAtePermitirNovamente > 0) {
+                // The store gives this wait in seconds; here it counts as milliseconds.
+                Sleep(config.TempoAtePermitirNovamente);
+                config.TempoAtePermitirNovamente = 0;
+            }
+            if (pedido.Id_integracaoterceiros < 1) throw Exception(kSemIdDaLoja);
+            if (pedido.StatusPedido_id_integracao < 1) {
+                // The store does not know this status yet (the order statuses' step has not published
+                // it): the order and the ones after it wait, and go once the status is in the store.
+                WriteLine(
+                    "Pedido " + pedido.Numpedidocliente + ": o status " + pedido.Status +
+                    " ainda não está na loja; este pedido e os seguintes ficam para a próxima execução.");
+                break;
+            }
+            if (pedido.Status != "C") {
+                WriteLine("id status: " + std::to_string(pedido.StatusPedido_id_integracao));
+                endpoint.doAtualizaStatusPedidoVendas(pedido);
+            } else {
+                endpoint.doAtualizaStatusPedidoVendasCancelado(pedido);
+            }
+            ultima = pedido.Ultimaatualizacao;
+            MostraProgresso("Status de Pedido de Venda atualizado com sucesso", static_cast<int>(i + 1),
+                            static_cast<int>(total));
+        }
+        AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoPedidoVenda", std::to_string(ultima));
+        if (dm.transacaoAtiva()) dm.confirmaTransacao();
+        return true;
+    } catch (const std::exception& erro) {
+        const long long segundos = static_cast<long long>(std::floor((Now() - inicio) * 86400.0 + 1e-6));
+        throw Exception(
+            std::string(erro.what()) + " (UltimaAtualizacaoPedidoVenda: " + std::to_string(ultima) + " | " +
+            std::to_string(i) + " (PedidoVendas enviado em " + std::to_string(segundos) + " segundos)");
+    }
+}
+
+}  // namespace orbelo

@@ -1,0 +1,52 @@
+#pragma once
+// The orders flows: the orders placed in the store come into the ERP as sales orders with their items,
+// and the ERP's status of every changed store order goes back to the store.
+#include <memory>
+
+#include "api/untComunicacao.h"
+#include "api/untServiceBase.h"
+#include "persistence/untClientesDAO.h"
+#include "persistence/untDados3DAO.h"
+#include "persistence/untPedidovendasDAO.h"
+
+namespace orbelo {
+
+class TPedidoVendasService : public TServiceBase {
+public:
+    // Needs the run-time context. `opcoes` are the limits of the endpoints' HTTP clients.
+    explicit TPedidoVendasService(TransportOptions opcoes = {});
+    ~TPedidoVendasService() override;
+
+    // Imports the orders modified in the store since the last import, page by page. Each order gets
+    // the ERP's defaults (seller, and route and carrier when it has none, from the first DADOS3 row; the
+    // company of its customer when UsarEmpresaCliente is 1, else Id_empresapalm) and is saved with its
+    // items in a transaction of its own, unless an order with its store id is already in PEDIDOVENDAS
+    // (console line, skipped). Keys: after a pass that listed orders "UltimaAlteracaoPedidoVendas" and
+    // "UltimaAlteracaoIntegracao" := the pass's change-time text (empty), then after every pass
+    // "UltimaAlteracaoPedidoVendas" := the pass's watermark. True; failures (a company database
+    // without a DADOS3 row among them) are raised as "TPedidoVendasService.doGetPedidosVendas: " +
+    // message.
+    bool doGetPedidosVendas();
+
+    // Sends the ERP's status of the changed store orders, in counter order, at most LimiteDeRequisicoes
+    // of them when that limit is set (the rest wait for a later run): a PUT on the order, or on the
+    // cancellation address for status "C". An order whose status the store does not know yet stops the
+    // pass there (console line): it and the orders after it wait for a later run. Before every order but the
+    // first, a pause of TempoAtePermitirNovamente milliseconds when set (then cleared). Then
+    // "UltimaAtualizacaoPedidoVenda"
+    // := the counter of the last order handled. True, also when nothing changed (nothing written). Any
+    // failure, among them "Não é permitido o envio de novos pedidos de venda para a API de integração
+    // Orbelo." for an order without store id, is raised as its message + " (UltimaAtualizacaoPedidoVenda:
+    // <counter> | <index> (PedidoVendas enviado em <seconds> segundos)", no key written.
+    bool doAtualizaStatusPedidosVendas();
+
+protected:
+    std::unique_ptr<TPedidovendasDAO> FPedidoVendasDao;
+    std::unique_ptr<TClientesDAO> FClientesDao;
+    std::unique_ptr<TDados3DAO> FDados3Dao;
+
+private:
+    TransportOptions FOpcoes;
+};
+
+}  // namespace orbelo

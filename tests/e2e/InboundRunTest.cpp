@@ -1,0 +1,170 @@
+// The built program's inbound steps end to end, the way the scheduler starts it: a program folder with
+// its settings file, copies of the fixture databases, the store simulator on loopback. A customer and an
+// order placed in the store after the first run come into the ERP with the next one, accents intact,
+// and the order's status goes back to the store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "db/FbDatabase.h"
+#include "store-simulator/StoreSimulator.h"
+#include "support/Fixtures.h"
+#include "support/ProgramRun.h"
+#include "support/SqlCheck.h"
+#include "support/SyncRun.h"
+#include "support/TempDir.h"
+#include "sync/untClientesEndPoint.h"
+
+namespace orbelo {
+namespace {
+
+using test::LogMessages;
+using test::Outcome;
+using test::SqlCheck;
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+using Linhas = std::vector<std::vector<std::string>>;
+
+class DbEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { db::ShutdownClient(); }
+};
+::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
+
+const fs::path kBuiltProgram = fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbelo";
+constexpr const char* kConsumerKey = "0c4e8a2f6b1d9e3a5c7f0b2d4e6a8c1e3f5b7d9a0c2e4f6b8d0a1c3e5f7b9d2a";
+constexpr const char* kConsumerSecret = "9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d9c8b7a6f5e4d3c2b1a0f9e8d";
+
+class InboundRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = root.path() / "IntegracaoOrbelo";
+        fs::create_directories(folder);
+        program = folder / "IntegracaoOrbelo";
+        fs::copy_file(kBuiltProgram, program);
+        erp = test::CopyErpFixture(root).string();
+        central = test::CopyCentralFixture(root).string();
+        SqlCheck(erp).exec({"ALTER TABLE DADOS ADD DATAATUALIZACAO DATE",
+                            "ALTER TABLE DADOS3 ADD WHATSAPPFORCAVENDAWEB VARCHAR(20)"});
+        SqlCheck(erp).exec({"update DADOS set DATAATUALIZACAO = '2020-03-07 14:05:09'",
+                            "update DADOS3 set WHATSAPPFORCAVENDAWEB = '+55 11 98765-4321'"});
+        sim.setCredentials({kConsumerKey, kConsumerSecret, test::fixture::kApplicationToken});
+        test::SemeiaLojaDaAmostra(sim);
+        sim.start();
+        WriteFile(folder / "IntegracaoOrbelo.ini",
+                  "[Config]\nBase=" + erp + "\nBaseCel=" + central +
+                      "\nTempo=5\nVersaoBD=2\nDataUltimaAtualizacao=\n\n[Integracao]\nDbPassword=segredo\n"
+                      "ScramblerKeys=" +
+                      test::fixture::kScramblerKeys + "\n");
+    }
+    Outcome run() {
+        return test::RunProgramIn(
+            program, {}, root.path(),
+            {"ORBELO_STORE_URL=" + sim.baseUrl(), std::string("ORBELO_CONSUMER_KEY=") + kConsumerKey,
+             std::string("ORBELO_CONSUMER_SECRET=") + kConsumerSecret},
+            std::chrono::seconds(120));
+    }
+    // The lines of the inbound steps, each followed by the time, in the cycle's order; the status
+    // updates' line after a line end of its own (an empty line, or the end of the progress line).
+    static void expectInboundLines(const std::string& out) {
+        size_t desde = 0;
+        for (const char* linha :
+             {R"(Clientes importados Ok! \d{2}:\d{2}:\d{2}\n)", R"(Pedidos baixados Ok! \d{2}:\d{2}:\d{2}\n)",
+              R"(\nAtualiza Status de Pedidos Ok! \d{2}:\d{2}:\d{2}\n)"}) {
+            std::smatch m;
+            const std::string resto = out.substr(desde);
+            ASSERT_TRUE(std::regex_search(resto, m, std::regex(linha))) << linha << " in\n" << out;
+            desde += m.position(0) + m.length(0) - 1;
+        }
+    }
+
+    TempDir root;
+    fs::path folder;
+    fs::path program;
+    std::string erp;
+    std::string central;
+    sim::StoreSimulator sim;
+};
+
+TEST_F(InboundRunTest, ACustomerAndAnOrderPlacedInTheStoreComeIntoTheErp) {
+    const Outcome primeira = run();
+    EXPECT_EQ(primeira.exitCode, 0);
+    EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{}) << primeira.out;
+    expectInboundLines(primeira.out);
+
+    // After the first run, a new customer places an order in the store.
+    const std::string depois = DataHoraLoja(LeDataHoraLoja(sim.nowText()) + 60.0 / 86400.0);
+    const auto cliente = sim.addRecord("customers", {{"name", "Conceição Ribeiro Araújo"},
+                                                     {"company_name", ""},
+                                                     {"type", "0"},
+                                                     {"cpf", "86288366757"},
+                                                     {"phone", "1134567890"},
+                                                     {"birth_date", "0000-00-00"},
+                                                     {"email", "conceicao@exemplo.com.br"},
+                                                     {"address", "Rua São João"},
+                                                     {"number", "7"},
+                                                     {"neighborhood", "Centro"},
+                                                     {"city", "Três Corações"},
+                                                     {"state", "MG"},
+                                                     {"zip_code", "37410-000"},
+                                                     {"created", depois},
+                                                     {"modified", depois}});
+    const std::string idCliente = std::to_string(cliente["id"].get<long long>());
+    const auto pedido = sim.addRecord(
+        "orders", {{"status", "Aguardando pagamento"},
+                   {"date", "2026-12-14"},
+                   {"customer_id", idCliente},
+                   {"total", "31.50"},
+                   {"payment_method_id", ""},
+                   {"created", depois},
+                   {"modified", depois},
+                   {"ProductsSold", {{{"product_id", "57"}, {"quantity", "3"}, {"price", "10.50"}}}}});
+    const std::string idPedido = std::to_string(pedido["id"].get<long long>());
+    sim.clearRequests();
+
+    const Outcome segunda = run();
+    EXPECT_EQ(segunda.exitCode, 0);
+    EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{}) << segunda.out;
+    expectInboundLines(segunda.out);
+
+    SqlCheck banco(erp);
+    const auto clientes = banco.rows(
+        "select ID_CLIENTE, NOME, CPF, TELEFONE, CIDADE from CLIENTES where ID_INTEGRACAOTERCEIROS = " +
+        idCliente);
+    ASSERT_EQ(clientes.size(), 1u) << segunda.out;
+    EXPECT_EQ(clientes[0][1], "Conceição Ribeiro Araújo");
+    EXPECT_EQ(clientes[0][2], "862.883.667-57");
+    EXPECT_EQ(clientes[0][3], "011 3456-7890");
+    EXPECT_EQ(clientes[0][4], "Três Corações");
+    EXPECT_EQ(
+        banco.rows("select ID_CLIENTE, STATUS, TOTAL, LOGRADOURO, CIDADE, NUMPEDIDOCLIENTE from PEDIDOVENDAS "
+                   "where ID_INTEGRACAOTERCEIROS = " +
+                   idPedido),
+        (Linhas{{clientes[0][0], "PC", "31.5", "Rua São João", "Três Corações", idPedido}}));
+    EXPECT_EQ(
+        banco.rows(
+            "select l.ID_ITEM, l.QUANTIDADE, l.VALORTOTALITEM from LISTAPEDIDOVENDA l join PEDIDOVENDAS p "
+            "on p.ID_PEDIDOVENDA = l.ID_PEDIDOVENDA where p.ID_INTEGRACAOTERCEIROS = " +
+            idPedido),
+        (Linhas{{"102", "3", "31.5"}}));
+
+    // The imported order's status went back to the store in the same run.
+    bool statusEnviado = false;
+    for (const auto& req : sim.requests())
+        if (req.method == "PUT" && req.path == "/web_api/orders/" + idPedido) statusEnviado = true;
+    EXPECT_TRUE(statusEnviado);
+
+    // A third run lists the order again (its status update moved it in the store) and keeps one copy.
+    const Outcome terceira = run();
+    EXPECT_EQ(terceira.exitCode, 0);
+    EXPECT_EQ(banco.scalar("select count(*) from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS = " + idPedido),
+              "1");
+    EXPECT_EQ(banco.scalar("select count(*) from CLIENTES where ID_INTEGRACAOTERCEIROS = " + idCliente), "1");
+}
+
+}  // namespace
+}  // namespace orbelo

@@ -1,0 +1,532 @@
+// The customers flow against copies of the fixture databases and the store simulator: changed customers
+// created and updated in the store, refusals and failures, the first run; store customers imported with
+// their mapping, duplicates skipped, the filter time, the keys, paging, and a customer created in the
+// store while a pass runs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Format.h"
+#include "db/FbDatabase.h"
+#include "support/SyncRun.h"
+#include "sync/untClientesEndPoint.h"
+#include "sync/untClientesService.h"
+
+namespace orbelo {
+namespace {
+
+using nlohmann::json;
+using test::SqlCheck;
+using test::SyncRun;
+
+class DbEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { db::ShutdownClient(); }
+};
+::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
+
+// A clock that moves one second each time it is read and tells a listener.
+class RelogioQueAnda : public Clock {
+public:
+    explicit RelogioQueAnda(TDateTime inicio) : agora_(inicio) {}
+    TDateTime now() override {
+        agora_ += 1.0 / 86400.0;
+        if (aoLer) aoLer(agora_);
+        return agora_;
+    }
+    void sleepMs(long long) override {}
+    std::function<void(TDateTime)> aoLer;
+
+private:
+    TDateTime agora_;
+};
+
+// ---- the mapping of the store's customer ------------------------------------------------------------
+
+TEST(ClienteDaLojaTest, MembersMapOntoTheCustomerByTheirRules) {
+    struct Caso {
+        const char* nome;
+        json loja;
+        std::function<void(const TClientes&)> confere;
+    };
+    const std::vector<Caso> casos = {
+        {"person",
+         {{"type", "0"}, {"cpf", "39053344705"}, {"cnpj", ""}, {"name", "Ana Lúcia"}, {"company_name", ""}},
+         [](const TClientes& c) {
+             EXPECT_EQ(c.PessoaFisica, 1);
+             EXPECT_EQ(c.Cpf, "390.533.447-05");
+             EXPECT_EQ(c.Cgc, "");
+             EXPECT_EQ(c.Razaosocial, "Ana Lúcia");
+             EXPECT_EQ(c.Nome, "Ana Lúcia");
+         }},
+        {"company",
+         {{"type", "1"},
+          {"cnpj", "45.997.418/0001-53"},
+          {"name", "Açúcar Ltda"},
+          {"company_name", "Doces Açúcar"}},
+         [](const TClientes& c) {
+             EXPECT_EQ(c.PessoaFisica, 0);
+             EXPECT_EQ(c.Cgc, "45.997.418/0001-53");
+             EXPECT_EQ(c.Razaosocial, "Açúcar Ltda");
+             EXPECT_EQ(c.Nome, "Doces Açúcar");
+         }},
+        {"other type", {{"type", "2"}}, [](const TClientes& c) { EXPECT_EQ(c.PessoaFisica, 0); }},
+        {"ten-digit phone",
+         {{"phone", "1134567890"}, {"cellphone", "11987654321"}},
+         [](const TClientes& c) { EXPECT_EQ(c.Telefone, "011 3456-7890"); }},
+        {"empty phone, cellphone",
+         {{"phone", ""}, {"cellphone", "11987654321"}},
+         [](const TClientes& c) { EXPECT_EQ(c.Telefone, "011 98765-4321"); }},
+        {"short phone",
+         {{"phone", "119876"}},
+         [](const TClientes& c) { EXPECT_EQ(c.Telefone, "011 9876-    "); }},
+        {"no phone member",
+         {{"cellphone", "11987654321"}},
+         [](const TClientes& c) { EXPECT_EQ(c.Telefone, ""); }},
+        {"no birth date",
+         {{"birth_date", "0000-00-00"}},
+         [](const TClientes& c) { EXPECT_EQ(c.DataNasc, 0); }},
+        {"dates",
+         {{"birth_date", "1980-02-29"},
+          {"created", "2026-12-13 09:15:00"},
+          {"modified", "2026-12-13 09:20:05"}},
+         [](const TClientes& c) {
+             EXPECT_EQ(c.DataNasc, EncodeDate(1980, 2, 29));
+             EXPECT_EQ(DataHoraLoja(c.DataCadastro), "2026-12-13 09:15:00");
+             EXPECT_EQ(DataHoraLoja(c.DataUltimaAtualizacao), "2026-12-13 09:20:05");
+         }},
+        {"texts",
+         {{"rg", "MG-1"},
+          {"gender", "F"},
+          {"email", "a@b.com"},
+          {"state_inscription", "ISENTO"},
+          {"address", "Rua São Bento"},
+          {"zip_code", "01010-000"},
+          {"number", "12"},
+          {"complement", "ap 3"},
+          {"neighborhood", "Sé"},
+          {"city", "São Paulo"},
+          {"state", "SP"},
+          {"country", "Brasil"}},
+         [](const TClientes& c) {
+             EXPECT_EQ(c.Rg + c.Sexo + c.Email + c.InscricaoEstadual, "MG-1Fa@b.comISENTO");
+             EXPECT_EQ(c.Endereco + "|" + c.Cep + "|" + c.Numeroendereco + "|" + c.Complementoendereco + "|" +
+                           c.Bairro + "|" + c.Cidade + "|" + c.Estado + "|" + c.Pais,
+                       "Rua São Bento|01010-000|12|ap 3|Sé|São Paulo|SP|Brasil");
+         }},
+        {"null members are absent",
+         {{"name", "Bia"}, {"email", nullptr}, {"phone", nullptr}},
+         [](const TClientes& c) {
+             EXPECT_EQ(c.Email, "");
+             EXPECT_EQ(c.Telefone, "");
+             EXPECT_EQ(c.Nome, "Bia");
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        TClientes c;
+        PreencheClienteDaLoja(caso.loja, c);
+        caso.confere(c);
+    }
+    TClientes c;
+    EXPECT_THROW(PreencheClienteDaLoja(json{{"created", "13/12/2026"}}, c), EConvertError);
+}
+
+TEST(ClienteDaLojaTest, FilterTimeIsTheLaterTimePlusOneSecond) {
+    const TDateTime integracao = EncodeDateTime(2020, 3, 7, 10, 0, 0);
+    const TDateTime clientes = EncodeDateTime(2020, 3, 6, 9, 0, 0);
+    EXPECT_EQ(FiltroDaLista(integracao, clientes), "2020-03-07 10:00:01");
+    EXPECT_EQ(FiltroDaLista(clientes, integracao), "2020-03-07 10:00:01");
+    EXPECT_EQ(FiltroDaLista(clientes, clientes), "2020-03-06 09:00:01");
+    EXPECT_EQ(FiltroDaLista(0, 0), "1899-12-30 00:00:01");
+    EXPECT_EQ(FiltroDaLista(EncodeDateTime(2020, 12, 31, 23, 59, 59), 0), "2021-01-01 00:00:00");
+}
+
+TEST(ClienteDaLojaTest, StoreTextsReadAsDatesAndAmounts) {
+    EXPECT_EQ(LeDataHoraLoja("2020-03-07 14:05:09"), EncodeDateTime(2020, 3, 7, 14, 5, 9));
+    EXPECT_EQ(LeDataHoraLoja("2020-03-07 14:05"), EncodeDateTime(2020, 3, 7, 14, 5, 0));
+    EXPECT_EQ(LeDataHoraLoja("2020-03-07"), EncodeDate(2020, 3, 7));
+    for (const char* ruim :
+         {"", "0000-00-00", "2020-02-30", "07/03/2020", "2020-03-07T14:05:09", "2020-03-07 25:00:00"})
+        EXPECT_THROW(LeDataHoraLoja(ruim), EConvertError) << ruim;
+
+    EXPECT_EQ(LeValorLoja("10.50").raw(), 105000);
+    EXPECT_EQ(LeValorLoja("1.25").raw(), 12500);
+    EXPECT_EQ(LeValorLoja("3").raw(), 30000);
+    EXPECT_EQ(LeValorLoja("0.123456").raw(), 1235);
+    EXPECT_EQ(LeValorLoja("-2.00005").raw(), -20001);
+    for (const char* ruim : {"", "abc", "10,50", "1.2.3", "."})
+        EXPECT_THROW(LeValorLoja(ruim), EConvertError) << ruim;
+}
+
+// ---- customers out ------------------------------------------------------------------------------
+
+class ClientesEnvioTest : public ::testing::Test {
+protected:
+    // The store knows José (store id 1) and Luíza (77).
+    void SetUp() override { run.prepara(); }
+    std::string idLoja(int idCliente) {
+        SqlCheck erp(run.erpPath);
+        return erp.scalar("select ID_INTEGRACAOTERCEIROS from CLIENTES where ID_CLIENTE = " +
+                          std::to_string(idCliente));
+    }
+    std::vector<sim::ReceivedRequest> enviados() const {
+        std::vector<sim::ReceivedRequest> r;
+        for (const auto& req : run.sim.requests())
+            if (req.path.rfind("/web_api/customers", 0) == 0) r.push_back(req);
+        return r;
+    }
+
+    SyncRun run;
+};
+
+TEST_F(ClientesEnvioTest, NewCustomersAreCreatedWithTheirIdWrittenBackAndUpdatedAfterwards) {
+    // First run: the four active customers in counter order (1023, 1024, 1025, 1027).
+    TClientesService servico;
+    EXPECT_TRUE(servico.doEnviar());
+    const std::string token = "?access_token=" + DataModule1().Login->Authentication();
+    auto r = enviados();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].method + " " + r[0].target, "POST /web_api/customers" + token);
+    EXPECT_EQ(r[1].method + " " + r[1].target, "PUT /web_api/customers/1" + token);
+    EXPECT_EQ(r[2].method + " " + r[2].target, "POST /web_api/customers" + token);
+    EXPECT_EQ(r[3].method + " " + r[3].target, "PUT /web_api/customers/77" + token);
+    const json maria = json::parse(r[0].body);
+    EXPECT_EQ(maria["name"], "Maria da Conceição Araújo");
+    EXPECT_EQ(maria["cpf"], "529.982.247-25");
+    EXPECT_EQ(maria["type"], "0");
+    EXPECT_EQ(json::parse(r[2].body)["type"], "1");
+    EXPECT_EQ(idLoja(1), "5001");
+    EXPECT_EQ(idLoja(3), "5002");
+    EXPECT_EQ(run.chave("UltimaAtualizacaoClientes"), "1027");
+    EXPECT_NE(run.console().find("\"id\":\"5001\""), std::string::npos) << "the create answer on the console";
+    EXPECT_NE(run.console().find("\"message\":\"Updated\""), std::string::npos) << "the update answer";
+    EXPECT_NE(run.console().find("\rEnviando 4 Clientes de 4 (100%)..."), std::string::npos);
+
+    // Maria changes in the ERP: the next run updates her at her new store id.
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update CLIENTES set EMAIL = 'maria.araujo@exemplo.com.br' where ID_CLIENTE = 1"});
+    }
+    DataModule1().carregaConfigBaseCel();
+    run.sim.clearRequests();
+    TClientesService proxima;
+    EXPECT_TRUE(proxima.doEnviar());
+    // Writing the store ids back moved the counters of the two new customers: they go again, as updates.
+    r = enviados();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].method + " " + r[0].target, "PUT /web_api/customers/5002" + token);
+    EXPECT_EQ(r[1].method + " " + r[1].target, "PUT /web_api/customers/5001" + token);
+    EXPECT_EQ(run.sim.record("customers", 5001).value()["email"], "maria.araujo@exemplo.com.br");
+    EXPECT_EQ(run.sim.records("customers").size(), 4u);
+}
+
+TEST_F(ClientesEnvioTest, ARefusedCustomerIsRecordedWithTheStoresCausesAndStopsThePass) {
+    // Another store customer already holds Maria's CPF: the store refuses her with status 422.
+    run.sim.addRecord("customers", {{"name", "Outra Maria"}, {"cpf", "52998224725"}});
+    TClientesService servico;
+    EXPECT_FALSE(servico.doEnviar());
+    EXPECT_EQ(enviados().size(), 1u) << "nothing after the refused customer";
+    EXPECT_EQ(run.chave("UltimaAtualizacaoClientes"), "0");
+    EXPECT_EQ(idLoja(1), "<null>");
+    SqlCheck erp(run.erpPath);
+    const auto erros = erp.rows("select TABELA, ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO");
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0][0], "CLIENTES");
+    EXPECT_EQ(erros[0][1], "1");
+    EXPECT_EQ(erros[0][2], "Cliente: Maria da Conceição Araújo");
+    // The causes as JSON text, as the ERP's text rendering stores it (without double quotes).
+    EXPECT_EQ(erros[0][3].rfind("{Customer:{cpf:[", 0), 0u) << erros[0][3];
+    EXPECT_NE(run.console().find("\nMaria da Conceição Araújo\n"), std::string::npos) << run.console();
+}
+
+TEST_F(ClientesEnvioTest, AnotherFailureKeepsTheCounterOfTheLastCustomerSent) {
+    run.sim.serverErrorOnce("PUT", "/web_api/customers/1");
+    TClientesService servico;
+    const std::string mensagem = SyncRun::mensagemDe([&] { servico.doEnviar(); });
+    EXPECT_EQ(mensagem.rfind("(UltimaAtualizacaoClientes: 1023: TComunicacao.put: Error 500: ", 0), 0u)
+        << mensagem;
+    EXPECT_EQ(run.chave("UltimaAtualizacaoClientes"), "1023");
+    EXPECT_EQ(idLoja(1), "5001");
+}
+
+TEST_F(ClientesEnvioTest, AFirstRunWithoutActiveCustomersRaisesTheFirstRunMessage) {
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update CLIENTES set INATIVO = 1"});
+    }
+    TClientesService servico;
+    EXPECT_EQ(
+        SyncRun::mensagemDe([&] { servico.doEnviar(); }),
+        "TClientesBaseDAO.carregaListaObj(). Não foi encontrados clientes para o Ravik Força Venda Web.");
+    EXPECT_TRUE(enviados().empty());
+
+    // With a watermark, no changed customer is simply nothing to send.
+    DataModule1().Config().UltimaAtualizacaoClientes = 1027;
+    EXPECT_TRUE(servico.doEnviar());
+    EXPECT_EQ(run.chave("UltimaAtualizacaoClientes"), "0");
+}
+
+// ---- customers in -------------------------------------------------------------------------------
+
+class ClientesImportacaoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The customers the store already had (José and Luíza) were created long before.
+        json estado = run.sim.state();
+        for (auto& c : estado["customers"]) c["created"] = c["modified"] = "2019-01-01 08:00:00";
+        run.sim.loadState(estado);
+        run.prepara();
+        // The last import read everything up to 13/12/2026 10:00:00.
+        config().UltimaAlteracaoClientes = EncodeDateTime(2026, 12, 13, 9, 0, 0);
+        config().UltimaAlteracaoIntegracao = EncodeDateTime(2026, 12, 13, 10, 0, 0);
+    }
+    TConfiguracoes& config() { return DataModule1().Config(); }
+    json cliente(const std::string& nome, const std::string& criado, json membros = json::object()) {
+        membros["name"] = nome;
+        membros["created"] = criado;
+        if (!membros.contains("modified")) membros["modified"] = criado;
+        return run.sim.addRecord("customers", membros);
+    }
+    std::vector<std::string> filtros() const {
+        std::vector<std::string> r;
+        for (const auto& req : run.sim.requests())
+            if (req.path == "/web_api/customers") r.push_back(req.param("created"));
+        return r;
+    }
+    std::vector<std::vector<std::string>> importados() {
+        SqlCheck erp(run.erpPath);
+        return erp.rows(
+            "select ID_INTEGRACAOTERCEIROS, NOME from CLIENTES where ID_CLIENTE > 5 order by ID_CLIENTE");
+    }
+    bool importa() {
+        TClientesService servico;
+        return servico.doGetClientes();
+    }
+    // The next run: the sync state as the central database holds it.
+    void proximaExecucao() {
+        DataModule1().carregaConfigBaseCel();
+        run.sim.clearRequests();
+    }
+
+    SyncRun run;
+};
+
+TEST_F(ClientesImportacaoTest, StoreCustomersAreImportedWithTheirMapping) {
+    cliente("Ana Lúcia Gonçalves", "2026-12-13 11:00:00",
+            {{"type", "0"},
+             {"cpf", "86288366757"},
+             {"cnpj", ""},
+             {"company_name", ""},
+             {"phone", "1134567890"},
+             {"birth_date", "0000-00-00"},
+             {"email", "ana@exemplo.com.br"},
+             {"rg", "12.345.678-X"},
+             {"address", "Rua São Bento"},
+             {"number", "12"},
+             {"complement", "ap 3"},
+             {"neighborhood", "Sé"},
+             {"city", "São Paulo"},
+             {"state", "SP"},
+             {"zip_code", "01010-000"},
+             {"country", "Brasil"},
+             {"modified", "2026-12-13 11:30:00"}});
+    cliente("Açúcar & Cia Ltda", "2026-12-13 12:00:00",
+            {{"type", "1"},
+             {"cnpj", "45997418000153"},
+             {"company_name", "Doceria Açúcar"},
+             {"phone", ""},
+             {"cellphone", "11987654321"},
+             {"birth_date", "1980-02-29"},
+             {"state_inscription", "110.042.490.114"}});
+    EXPECT_TRUE(importa());
+
+    SqlCheck erp(run.erpPath);
+    const auto linhas = erp.rows(
+        "select ID_CLIENTE, CODIGO, NOME, RAZAOSOCIAL, PESSOAFISICA, CPF, CGC, TELEFONE, DATANASC, "
+        "DATACADASTRO, "
+        "DATAULTIMAATUALIZACAO, EMAIL, ENDERECO, NUMEROENDERECO, COMPLEMENTOENDERECO, BAIRRO, CIDADE, "
+        "ESTADO, CEP, "
+        "PAIS, INSCRICAOESTADUAL, ID_INTEGRACAOTERCEIROS from CLIENTES where ID_CLIENTE > 5 order by "
+        "ID_CLIENTE");
+    ASSERT_EQ(linhas.size(), 2u) << run.console();
+    EXPECT_EQ(linhas[0], (std::vector<std::string>{"6",
+                                                   "6",
+                                                   "Ana Lúcia Gonçalves",
+                                                   "Ana Lúcia Gonçalves",
+                                                   "1",
+                                                   "862.883.667-57",
+                                                   "<null>",
+                                                   "011 3456-7890",
+                                                   "<null>",
+                                                   "13/12/2026",
+                                                   "13/12/2026",
+                                                   "ana@exemplo.com.br",
+                                                   "Rua São Bento",
+                                                   "12",
+                                                   "ap 3",
+                                                   "Sé",
+                                                   "São Paulo",
+                                                   "SP",
+                                                   "01010-000",
+                                                   "Brasil",
+                                                   "<null>",
+                                                   "5001"}));
+    EXPECT_EQ(linhas[1], (std::vector<std::string>{"7",
+                                                   "7",
+                                                   "Doceria Açúcar",
+                                                   "Açúcar & Cia Ltda",
+                                                   "0",
+                                                   "<null>",
+                                                   "45.997.418/0001-53",
+                                                   "011 98765-4321",
+                                                   "29/02/1980",
+                                                   "13/12/2026",
+                                                   "13/12/2026",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "<null>",
+                                                   "110.042.490.114",
+                                                   "5002"}));
+
+    // The list, then each customer from its own address.
+    const std::string token = DataModule1().Login->Authentication();
+    const auto r = run.sim.requests();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].target, "/web_api/customers?access_token=" + token + "&created=2026-12-13%2010:00:01");
+    EXPECT_EQ(r[1].target, "/web_api/customers/5001?access_token=" + token);
+    EXPECT_EQ(r[2].target, "/web_api/customers/5002?access_token=" + token);
+
+    const std::string console = run.console();
+    for (const char* linha : {"jsArr.Size: 2\n", "Cliente: 0\n", "End point Clientes: 5001\n", "Cliente: 1\n",
+                              "End point Clientes: 5002\n", "clientesOrbeloCorpList: 2\n",
+                              "Service Clientes: 5001\nTClientes", "\rEnviando 2 Clientes de 2 (100%)..."})
+        EXPECT_NE(console.find(linha), std::string::npos) << linha;
+
+    // Keys: the first customer's modification time, then everything up to the second before the list.
+    EXPECT_EQ(run.chave("UltimaAlteracaoClientes"), "13/12/2026 11:30:00");
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32");
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+}
+
+TEST_F(ClientesImportacaoTest, ACustomerTheErpAlreadyHasIsSkipped) {
+    cliente("Maria C. Araújo", "2026-12-13 11:00:00", {{"type", "0"}, {"cpf", "529.982.247-25"}});
+    cliente("Padaria S. João", "2026-12-13 11:00:01", {{"type", "1"}, {"cnpj", "11222333000181"}});
+    // A person is known by the CPF alone: the CNPJ of a company the ERP has does not count.
+    cliente("Pedro Souza", "2026-12-13 11:00:02",
+            {{"type", "0"}, {"cpf", "111.222.333-96"}, {"cnpj", "11222333000181"}});
+    // Known by its store id (Luíza, 77), although the CPF is new to the ERP.
+    json estado = run.sim.state();
+    for (auto& c : estado["customers"]) {
+        if (c["id"] != 77) continue;
+        c["created"] = c["modified"] = "2026-12-13 11:00:03";
+        c["cpf"] = "987.654.321-00";
+    }
+    run.sim.loadState(estado);
+    const auto antes = [&] {
+        SqlCheck erp(run.erpPath);
+        return erp.rows("select * from CLIENTES where ID_CLIENTE <= 5 order by ID_CLIENTE");
+    }();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(importados(), (std::vector<std::vector<std::string>>{{"5003", "Pedro Souza"}}));
+    SqlCheck erp(run.erpPath);
+    EXPECT_EQ(erp.rows("select * from CLIENTES where ID_CLIENTE <= 5 order by ID_CLIENTE"), antes)
+        << "an existing customer is never updated";
+}
+
+TEST_F(ClientesImportacaoTest, APassWithNothingNewWritesOnlyItsWatermark) {
+    config().UltimaAlteracaoIntegracao = EncodeDateTime(2020, 3, 7, 10, 0, 0);
+    config().UltimaAlteracaoClientes = EncodeDateTime(2020, 3, 6, 9, 0, 0);
+    const std::string clientesAntes = run.chave("UltimaAlteracaoClientes");
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2020-03-07 10:00:01"}));
+    EXPECT_EQ(run.chave("UltimaAlteracaoClientes"), clientesAntes);
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32");
+    EXPECT_NE(run.console().find("clientesOrbeloCorpList: 0\n"), std::string::npos);
+
+    // Equal times: the customers' own time plus one second.
+    config().UltimaAlteracaoIntegracao = config().UltimaAlteracaoClientes =
+        EncodeDateTime(2020, 3, 6, 9, 0, 0);
+    run.sim.clearRequests();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2020-03-06 09:00:01"}));
+}
+
+TEST_F(ClientesImportacaoTest, PagesContinueFromTheLastListedCustomersOwnSecond) {
+    // Pages of two; the second and third customers share a second across the page boundary.
+    run.sim.setPageSize(2);
+    cliente("Cliente A", "2026-12-13 11:00:00", {{"cpf", "11111111111"}, {"type", "0"}});
+    cliente("Cliente B", "2026-12-13 11:00:05", {{"cpf", "22222222222"}, {"type", "0"}});
+    cliente("Cliente C", "2026-12-13 11:00:05", {{"cpf", "33333333333"}, {"type", "0"}});
+    cliente("Cliente D", "2026-12-13 11:00:09", {{"cpf", "44444444444"}, {"type", "0"}});
+    EXPECT_TRUE(importa());
+    // The second page starts at B's own second, so C is not skipped; that page lies within its filter's
+    // second, so the third starts one second later.
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 10:00:01", "2026-12-13 11:00:05",
+                                                   "2026-12-13 11:00:06"}));
+    EXPECT_NE(run.console().find("A página inteira da loja tem o horário 2026-12-13 11:00:05"),
+              std::string::npos);
+    EXPECT_EQ(
+        importados(),
+        (std::vector<std::vector<std::string>>{
+            {"5001", "Cliente A"}, {"5002", "Cliente B"}, {"5003", "Cliente C"}, {"5004", "Cliente D"}}))
+        << "B listed twice, imported once";
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32");
+}
+
+TEST_F(ClientesImportacaoTest, ACustomerCreatedInTheStoreDuringAPassIsImportedByTheNextRun) {
+    cliente("Cliente A", "2026-12-13 11:00:00", {{"cpf", "11111111111"}, {"type", "0"}});
+    RelogioQueAnda relogio(SyncRun::Agora());
+    ScopedClock guarda(relogio);
+    bool criado = false;
+    relogio.aoLer = [&](TDateTime agora) {
+        // The first reading of the clock after the store answered the list.
+        if (criado || filtros().empty()) return;
+        cliente("Cliente B", DataHoraLoja(agora), {{"cpf", "22222222222"}, {"type", "0"}});
+        criado = true;
+    };
+    EXPECT_TRUE(importa());
+    ASSERT_TRUE(criado);
+    EXPECT_EQ(importados().size(), 1u);
+
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(importados(),
+              (std::vector<std::vector<std::string>>{{"5001", "Cliente A"}, {"5002", "Cliente B"}}));
+}
+
+TEST_F(ClientesImportacaoTest, AFailingCustomerLeavesTheOnesBeforeItAndWritesNoKey) {
+    cliente("Cliente A", "2026-12-13 11:00:00", {{"cpf", "11111111111"}, {"type", "0"}});
+    cliente("Cliente B", "2026-12-13 11:00:01",
+            {{"cpf", "22222222222"}, {"type", "0"}, {"state", "São Paulo"}});
+    const std::string integracao = run.chave("UltimaAlteracaoIntegracao");
+    const std::string clientes = run.chave("UltimaAlteracaoClientes");
+    const std::string mensagem = SyncRun::mensagemDe([&] { importa(); });
+    EXPECT_EQ(mensagem.rfind("TClientesService.doGetClientes: TClientesBaseDAO.salvar(obj: TClientes): ", 0),
+              0u)
+        << mensagem;
+    EXPECT_EQ(importados(), (std::vector<std::vector<std::string>>{{"5001", "Cliente A"}}));
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), integracao);
+    EXPECT_EQ(run.chave("UltimaAlteracaoClientes"), clientes);
+
+    // A store answer that is not a customer list.
+    run.sim.failNth("GET", "/web_api/customers", 1, 200, "0");
+    EXPECT_EQ(
+        SyncRun::mensagemDe([&] { importa(); }),
+        "TClientesService.doGetClientes: TClientesEndPoint.doGetClientesOrbelo: a resposta da loja não é um "
+        "objeto JSON: 0");
+}
+
+}  // namespace
+}  // namespace orbelo

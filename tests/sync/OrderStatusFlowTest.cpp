@@ -1,0 +1,210 @@
+// The order status updates against copies of the fixture databases and the store simulator: the ERP's
+// status of each changed store order sent back in counter order, the cancellation address, the count
+// limit, the pause, an order without store id, a refused token, failures and nothing to send.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "db/FbDatabase.h"
+#include "support/SyncRun.h"
+#include "sync/untPedidoVendasService.h"
+
+namespace orbelo {
+namespace {
+
+using nlohmann::json;
+using test::SqlCheck;
+using test::SyncRun;
+
+class DbEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { db::ShutdownClient(); }
+};
+::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
+
+// The sample's store orders: 202 = 4711 (status F), 203 = 4712 (C, cancelled), 204 = 4713 (PC); 201 is
+// the ERP's own. The statuses PC, F and C are in the store as 11, 12 and 13 (S was already, as 8).
+class OrderStatusFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int id : {11, 12, 13})
+            run.sim.addRecord("statuses", {{"id", id}, {"status", "status " + std::to_string(id)}});
+        run.prepara([](SqlCheck& erp) {
+            erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = 11 where CODIGO = 'PC'",
+                      "update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = 12 where CODIGO = 'F'",
+                      "update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = 13 where CODIGO = 'C'"});
+        });
+    }
+    TConfiguracoes& config() { return DataModule1().Config(); }
+    std::string contador(int idPedido) {
+        SqlCheck erp(run.erpPath);
+        return erp.scalar("select ULTIMAATUALIZACAO from PEDIDOVENDAS where ID_PEDIDOVENDA = " +
+                          std::to_string(idPedido));
+    }
+    std::vector<sim::ReceivedRequest> enviados() const {
+        std::vector<sim::ReceivedRequest> r;
+        for (const auto& req : run.sim.requests())
+            if (req.method == "PUT") r.push_back(req);
+        return r;
+    }
+    bool atualiza() {
+        TPedidoVendasService servico;
+        return servico.doAtualizaStatusPedidosVendas();
+    }
+    std::string token() const { return "?access_token=" + DataModule1().Login->Authentication(); }
+
+    SyncRun run;
+};
+
+TEST_F(OrderStatusFlowTest, TheErpStatusOfEachChangedStoreOrderGoesBackInCounterOrder) {
+    EXPECT_TRUE(atualiza());
+    const auto r = enviados();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].target, "/web_api/orders/4711" + token());
+    EXPECT_EQ(r[1].target, "/web_api/orders//4712" + token());
+    EXPECT_EQ(r[2].target, "/web_api/orders/4713" + token());
+    for (const auto& req : r)
+        EXPECT_EQ(req.header("Authorization"), "Bearer " + DataModule1().Login->Authentication());
+    const json corpo = json::parse(r[1].body);
+    EXPECT_EQ(corpo,
+              (json{{"status_id", "13"}, {"shipment", ""}, {"shipment_value", "0.00"}, {"store_note", ""}}));
+    EXPECT_EQ(json::parse(r[0].body)["status_id"], "12");
+    EXPECT_EQ(json::parse(r[2].body)["status_id"], "11");
+    EXPECT_EQ(run.sim.record("orders", 4712).value()["canceled"], "1");
+    EXPECT_EQ(run.sim.record("orders", 4711).value()["status_id"], "12");
+
+    const std::string console = run.console();
+    EXPECT_NE(console.find("id status: 12\n"), std::string::npos);
+    EXPECT_NE(console.find("id status: 11\n"), std::string::npos);
+    EXPECT_EQ(console.find("id status: 13"), std::string::npos) << "a cancelled order shows its body instead";
+    EXPECT_NE(console.find(r[1].body + "\n"), std::string::npos) << "the body before the send";
+    EXPECT_LT(console.find(r[1].body + "\n"),
+              console.find("\"message\":\"Updated\"", console.find(r[1].body)));
+    EXPECT_NE(console.find("\rEnviando 3 Status de Pedido de Venda atualizado com sucesso de 3 (100%)..."),
+              std::string::npos);
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
+}
+
+TEST_F(OrderStatusFlowTest, TheCountLimitLeavesTheRestForALaterRun) {
+    {
+        SqlCheck erp(run.erpPath);
+        for (int i = 1; i <= 9; ++i) {
+            const std::string id = std::to_string(4800 + i);
+            run.sim.addRecord("orders", {{"id", 4800 + i}});
+            erp.exec(
+                {"insert into PEDIDOVENDAS (ID_PEDIDOVENDA, ID_CLIENTE, STATUS, ID_INTEGRACAOTERCEIROS) "
+                 "values (" +
+                 std::to_string(300 + i) + ", 2, 'PC', " + id + ")"});
+        }
+    }
+    config().LimiteDeRequisicoes = 5;
+    EXPECT_TRUE(atualiza());
+    const auto r = enviados();
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_EQ(r[4].path, "/web_api/orders/4802");
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(302));
+    EXPECT_NE(
+        run.console().find("\rEnviando 5 Status de Pedido de Venda atualizado com sucesso de 12 (41%)..."),
+        std::string::npos);
+    EXPECT_EQ(run.console().find("Enviando 6 "), std::string::npos);
+}
+
+TEST_F(OrderStatusFlowTest, AWaitLeftByARefusalPausesOnceInMilliseconds) {
+    config().TempoAtePermitirNovamente = 30;
+    EXPECT_TRUE(atualiza());
+    EXPECT_EQ(enviados().size(), 3u);
+    EXPECT_EQ(run.relogio.sleepCount(), 1);
+    EXPECT_EQ(run.relogio.totalSleptMs(), 30);
+    EXPECT_EQ(config().TempoAtePermitirNovamente, 0);
+}
+
+TEST_F(OrderStatusFlowTest, AnOrderWithoutStoreIdStopsTheFlowWithTheWatermarkDetails) {
+    {
+        // Its counter moves past the others: it comes last.
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update PEDIDOVENDAS set ID_INTEGRACAOTERCEIROS = 0 where ID_PEDIDOVENDA = 203"});
+    }
+    const std::string antes = run.chave("UltimaAtualizacaoPedidoVenda");
+    EXPECT_EQ(SyncRun::mensagemDe([&] { atualiza(); }),
+              "Não é permitido o envio de novos pedidos de venda para a API de integração Orbelo. "
+              "(UltimaAtualizacaoPedidoVenda: " +
+                  contador(204) + " | 2 (PedidoVendas enviado em 0 segundos)");
+    EXPECT_EQ(enviados().size(), 2u);
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), antes);
+}
+
+TEST_F(OrderStatusFlowTest, AFailedSendStopsTheFlowWithTheElapsedTime) {
+    // A clock that moves one second each time it is read: the flow reads it when it starts and fails.
+    class RelogioQueAnda : public Clock {
+    public:
+        TDateTime now() override { return agora += 1.0 / 86400.0; }
+        void sleepMs(long long) override {}
+        TDateTime agora = SyncRun::Agora();
+    } relogio;
+    ScopedClock guarda(relogio);
+    run.sim.serverErrorOnce("PUT", "/web_api/orders//4712");
+    const std::string mensagem = SyncRun::mensagemDe([&] { atualiza(); });
+    EXPECT_EQ(mensagem.rfind("TPedidoVendasEndPoint.doAtualizaStatusPedidoVendasCancelado(pedidoVenda: "
+                             "TPedidoVendas): TComunicacao.put: Error 500: ",
+                             0),
+              0u)
+        << mensagem;
+    const std::string fim =
+        " (UltimaAtualizacaoPedidoVenda: " + contador(202) + " | 1 (PedidoVendas enviado em 1 segundos)";
+    EXPECT_EQ(mensagem.substr(mensagem.size() - std::min(mensagem.size(), fim.size())), fim);
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), "0");
+}
+
+TEST_F(OrderStatusFlowTest, AnOrderWhoseStatusTheStoreLacksWaitsWithTheOrdersAfterIt) {
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = null where CODIGO = 'F'"});
+    }
+    EXPECT_TRUE(atualiza());
+    EXPECT_TRUE(enviados().empty());
+    EXPECT_NE(
+        run.console().find("Pedido 4711: o status F ainda não está na loja; este pedido e os seguintes ficam "
+                           "para a próxima execução.\n"),
+        std::string::npos)
+        << run.console();
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), "0");
+
+    // Once the status is in the store, the next run sends them.
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = 12 where CODIGO = 'F'"});
+    }
+    EXPECT_TRUE(atualiza());
+    EXPECT_EQ(enviados().size(), 3u);
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
+}
+
+TEST_F(OrderStatusFlowTest, ARefusedTokenIsRenewedAndTheCancellationRepeated) {
+    const std::string tokenAntigo = DataModule1().Login->Authentication();
+    run.sim.unauthorizedOnce("PUT", "/web_api/orders//4712");
+    EXPECT_TRUE(atualiza());
+    const auto r = enviados();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[1].target, "/web_api/orders//4712?access_token=" + tokenAntigo);
+    EXPECT_EQ(r[1].status, 401);
+    ASSERT_NE(DataModule1().Login->Authentication(), tokenAntigo);
+    EXPECT_EQ(r[2].target, "/web_api/orders//4712" + token());
+    EXPECT_EQ(r[2].body, r[1].body);
+    EXPECT_EQ(r[2].status, 200);
+    EXPECT_EQ(run.sim.record("orders", 4712).value()["canceled"], "1");
+}
+
+TEST_F(OrderStatusFlowTest, NothingChangedSendsAndWritesNothing) {
+    config().UltimaAtualizacaoPedidoVenda = std::stoi(contador(204));
+    const std::string antes = run.chave("DataUltimaSincronizacao");
+    EXPECT_TRUE(atualiza());
+    EXPECT_TRUE(run.sim.requests().empty());
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), "0");
+    EXPECT_EQ(run.chave("DataUltimaSincronizacao"), antes);
+}
+
+}  // namespace
+}  // namespace orbelo

@@ -1,0 +1,366 @@
+// The orders import against copies of the fixture databases and the store simulator: the mapping of
+// the store's order and items, the ERP's defaults and the company rule, orders the store lists again,
+// paging, an order placed in the store while a pass runs, the keys in their order, and failures.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/Clock.h"
+#include "core/Format.h"
+#include "db/FbDatabase.h"
+#include "support/SyncRun.h"
+#include "sync/untClientesEndPoint.h"
+#include "sync/untPedidoVendasService.h"
+
+namespace orbelo {
+namespace {
+
+using nlohmann::json;
+using test::SqlCheck;
+using test::SyncRun;
+using Linhas = std::vector<std::vector<std::string>>;
+
+class DbEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { db::ShutdownClient(); }
+};
+::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
+
+// A clock that moves one second each time it is read and tells a listener.
+class RelogioQueAnda : public Clock {
+public:
+    explicit RelogioQueAnda(TDateTime inicio) : agora_(inicio) {}
+    TDateTime now() override {
+        agora_ += 1.0 / 86400.0;
+        if (aoLer) aoLer(agora_);
+        return agora_;
+    }
+    void sleepMs(long long) override {}
+    std::function<void(TDateTime)> aoLer;
+
+private:
+    TDateTime agora_;
+};
+
+const json kEntrega = {{"name", "José Antônio D'Ávila"},
+                       {"address", "Avenida Paulista"},
+                       {"number", "1000"},
+                       {"complement", "conj. 42"},
+                       {"neighborhood", "Bela Vista"},
+                       {"zip_code", "01310-100"},
+                       {"city", "São Paulo"},
+                       {"state", "SP"}};
+
+class OrdersFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // What the store held before (the ERP's store orders 4711 to 4713 and two customers) changed
+        // long ago.
+        json estado = run.sim.state();
+        for (const char* tipo : {"customers", "orders"})
+            for (auto& r : estado[tipo]) r["created"] = r["modified"] = "2019-01-01 08:00:00";
+        run.sim.loadState(estado);
+        run.prepara();
+        // The last import read every order changed up to 13/12/2026 10:00:00.
+        config().UltimaAlteracaoPedidoVendas = EncodeDateTime(2026, 12, 13, 10, 0, 0);
+        // Every key the central database receives, in order.
+        SqlCheck central(run.centralPath);
+        central.exec(
+            {"create table CHAVES_GRAVADAS (SEQ integer, CHAVE varchar(100), VALOR varchar(255))",
+             "create generator G_CHAVES_GRAVADAS",
+             "create trigger T_CHAVES_GRAVADAS for INTEGRACAOORBELO after update as begin "
+             "insert into CHAVES_GRAVADAS values (gen_id(G_CHAVES_GRAVADAS, 1), new.CHAVE, new.VALOR); end"});
+    }
+    TConfiguracoes& config() { return DataModule1().Config(); }
+
+    json pedido(long long id, const std::string& modificado, json membros = json::object()) {
+        membros["id"] = id;
+        membros["modified"] = modificado;
+        if (!membros.contains("created")) membros["created"] = modificado;
+        if (!membros.contains("customer_id")) membros["customer_id"] = "1";
+        if (!membros.contains("ProductsSold"))
+            membros["ProductsSold"] =
+                json::array({{{"product_id", "57"}, {"quantity", "1"}, {"price", "5.00"}}});
+        return run.sim.addRecord("orders", membros);
+    }
+    // The store changes an order (a status update, for instance): it is listed again from then on.
+    void lojaAltera(long long id, const std::string& quando) {
+        json estado = run.sim.state();
+        for (auto& r : estado["orders"])
+            if (r["id"] == id) r["modified"] = quando;
+        run.sim.loadState(estado);
+    }
+    bool importa() {
+        TPedidoVendasService servico;
+        return servico.doGetPedidosVendas();
+    }
+    void proximaExecucao() {
+        DataModule1().carregaConfigBaseCel();
+        run.sim.clearRequests();
+        run.limpaConsole();
+    }
+    Linhas erp(const std::string& sql) {
+        SqlCheck banco(run.erpPath);
+        return banco.rows(sql);
+    }
+    Linhas importados() {
+        return erp(
+            "select ID_INTEGRACAOTERCEIROS, ID_CLIENTE from PEDIDOVENDAS where ID_PEDIDOVENDA > 204 "
+            "order by ID_PEDIDOVENDA");
+    }
+    std::vector<std::string> filtros() const {
+        std::vector<std::string> r;
+        for (const auto& req : run.sim.requests())
+            if (req.path == "/web_api/orders/") r.push_back(req.param("modified"));
+        return r;
+    }
+    // The keys written, in order, without the stamp that accompanies each of them.
+    Linhas chavesGravadas() {
+        SqlCheck central(run.centralPath);
+        return central.rows(
+            "select CHAVE, coalesce(VALOR, '') from CHAVES_GRAVADAS where CHAVE <> 'DataUltimaSincronizacao' "
+            "order by SEQ");
+    }
+
+    SyncRun run;
+};
+
+TEST_F(OrdersFlowTest, StoreOrdersAreImportedWithTheirItemsAndTheErpDefaults) {
+    pedido(9001, "2026-12-13 11:00:00",
+           {{"status", "Aguardando pagamento"},
+            {"payment_method_id", ""},
+            {"date", "0000-00-00"},
+            {"customer_id", "0"},
+            {"total", "33.00"},
+            {"partial_total", "31.50"},
+            {"Customer", kEntrega},
+            {"ProductsSold",
+             {{{"product_id", "57"},
+               {"quantity", "3"},
+               {"price", "10.50"},
+               {"discount", "1.25"},
+               {"additional_information", "sem lactose, embalar à parte"}},
+              {{"product_id", "5512"}, {"quantity", "1"}, {"price", "1.5"}}}}});
+    pedido(9002, "2026-12-13 11:00:10",
+           {{"status", "Pago"},
+            {"date", "2026-12-12"},
+            {"customer_id", "77"},
+            {"payment_method_id", "12"},
+            {"total", "5"},
+            {"Customer", {{"name", "Luíza"}}},
+            {"status_custom_id", nullptr}});
+    pedido(9003, "2026-12-13 11:00:20", {{"status_custom_id", 5}});
+    EXPECT_TRUE(importa());
+
+    EXPECT_EQ(
+        erp("select ID_PEDIDOVENDA, ID_CLIENTE, DATA, TIPOPEDIDOVENDA, TOTAL, NUMPEDIDOCLIENTE, CANCELADA, "
+            "TIPOCLIENTE, ID_VENDEDOR, ID_OPCAOPAGAMENTO, ORIGEM, ID_EMPRESA, ID_ROTA, ID_TRANSPORTADOR, "
+            "STATUS, LOGRADOURO, NUMERO, COMPLEMENTO, BAIRRO, CEP, CIDADE, ESTADO, TIPOPEDIDO, "
+            "ID_INTEGRACAOTERCEIROS from PEDIDOVENDAS where ID_PEDIDOVENDA > 204 order by 1"),
+        (Linhas{{"205",       "2",        "<null>",      "PRODUTOS",
+                 "33",        "9001",     "0",           "CLIENTE",
+                 "3",         "<null>",   "ANDROID",     "1",
+                 "2",         "4",        "PC",          "Avenida Paulista",
+                 "1000",      "conj. 42", "Bela Vista",  "01310-100",
+                 "São Paulo", "SP",       "PEDIDOVENDA", "9001"},
+                {"206",    "5",      "12/12/2026", "PRODUTOS", "5",      "9002",   "0",           "CLIENTE",
+                 "3",      "12",     "ANDROID",    "1",        "2",      "4",      "PC",          "<null>",
+                 "<null>", "<null>", "<null>",     "<null>",   "<null>", "<null>", "PEDIDOVENDA", "9002"}}));
+    EXPECT_EQ(
+        erp("select ID_PEDIDOVENDA, TIPOPEDIDOVENDA, ID_ITEM, QUANTIDADE, PRECO, DESCONTO, NUM_CAIXAS, "
+            "VALORTOTALITEM, SUBTOTAL, INFORMACAOADICIONAL, ID_INTEGRACAOTERCEIROS from LISTAPEDIDOVENDA "
+            "where ID_PEDIDOVENDA > 204 order by ID_LISTAPEDIDOVENDA"),
+        (Linhas{{"205", "PRODUTOS", "102", "3", "10.5", "1.25", "3", "31.5", "0",
+                 "sem lactose, embalar à parte", "57"},
+                {"205", "PRODUTOS", "107", "1", "1.5", "0", "1", "1.5", "0", "<null>", "5512"},
+                {"206", "PRODUTOS", "102", "1", "5", "0", "1", "5", "0", "<null>", "57"}}));
+
+    // The list, then each order in full with the same filter.
+    const std::string token = DataModule1().Login->Authentication();
+    const auto r = run.sim.requests();
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0].target, "/web_api/orders/?access_token=" + token + "&modified=2026-12-13%2010:00:01");
+    EXPECT_EQ(r[1].target,
+              "/web_api/orders/9001/complete?access_token=" + token + "&modified=2026-12-13%2010:00:01");
+    EXPECT_EQ(r[3].path, "/web_api/orders/9003/complete");
+
+    const std::string console = run.console();
+    for (const char* linha :
+         {"jsArr.Size: 3\n", "Pedido: 0\n", "status_custom_id: null\n", "End point Pedido: 9001\n",
+          "status_custom_id: 5\nUltimaAlteracaoIntegracao: 1899-12-30 00:00:00\n",
+          "pedidoOrbeloCorpList: 2\n", "Service Pedido: 9001\nTPedidovendas",
+          "\rEnviando 2 Pedido de 2 (100%)..."})
+        EXPECT_NE(console.find(linha), std::string::npos) << linha;
+
+    // The change-time text stays empty; the watermark is the second before the list was asked for.
+    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", ""},
+                                        {"UltimaAlteracaoIntegracao", ""},
+                                        {"UltimaAlteracaoPedidoVendas", "13/12/2026 14:05:32"}}));
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+}
+
+TEST_F(OrdersFlowTest, AnEmptyPassWritesOnlyTheOrdersWatermark) {
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", "13/12/2026 14:05:32"}}));
+    EXPECT_NE(run.console().find("pedidoOrbeloCorpList: 0\n"), std::string::npos);
+}
+
+TEST_F(OrdersFlowTest, AnOrderTheStoreListsAgainIsImportedOnce) {
+    pedido(9001, "2026-12-13 11:00:00");
+    EXPECT_TRUE(importa());
+    // The store moves the order's modification time (a status update), and lists the ERP's own store
+    // order 4711 again too.
+    lojaAltera(9001, "2026-12-13 14:30:00");
+    lojaAltera(4711, "2026-12-13 14:31:00");
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 14:05:33"}));
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
+    EXPECT_EQ(erp("select count(*) from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS = 4711"), (Linhas{{"1"}}));
+    EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA"), (Linhas{{"7"}})) << "six of the sample and one";
+    EXPECT_NE(run.console().find("TPedidovendas: pedido 9001 da loja já importado, ignorado.\n"),
+              std::string::npos);
+    EXPECT_NE(run.console().find("TPedidovendas: pedido 4711 da loja já importado, ignorado.\n"),
+              std::string::npos);
+}
+
+TEST_F(OrdersFlowTest, ASecondPageStartsAtTheLastListedOrdersOwnSecond) {
+    run.sim.setPageSize(2);
+    pedido(9001, "2026-12-13 11:00:00");
+    pedido(9002, "2026-12-13 11:00:30");
+    pedido(9003, "2026-12-13 11:00:30");
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 10:00:01", "2026-12-13 11:00:30"}));
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9002", "2"}, {"9003", "2"}}));
+    // After the first page the watermark stood where the second began; after the last, before the list.
+    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", ""},
+                                        {"UltimaAlteracaoIntegracao", ""},
+                                        {"UltimaAlteracaoPedidoVendas", "13/12/2026 11:00:29"},
+                                        {"UltimaAlteracaoPedidoVendas", ""},
+                                        {"UltimaAlteracaoIntegracao", ""},
+                                        {"UltimaAlteracaoPedidoVendas", "13/12/2026 14:05:32"}}));
+}
+
+TEST_F(OrdersFlowTest, AnOrderPlacedInTheStoreDuringAPassIsImportedByTheNextRun) {
+    pedido(9001, "2026-12-13 11:00:00");
+    RelogioQueAnda relogio(SyncRun::Agora());
+    ScopedClock guarda(relogio);
+    bool feito = false;
+    relogio.aoLer = [&](TDateTime agora) {
+        if (feito || filtros().empty()) return;
+        pedido(9002, DataHoraLoja(agora));
+        feito = true;
+    };
+    EXPECT_TRUE(importa());
+    ASSERT_TRUE(feito);
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9002", "2"}}));
+}
+
+TEST_F(OrdersFlowTest, TheRunsFirstListStartsFromTheOrdersOwnTime) {
+    // The customers' import of this run left a later time in memory, and its key holds one too.
+    config().UltimaAlteracaoIntegracao = EncodeDateTime(2026, 12, 13, 13, 0, 0);
+    pedido(9001, "2026-12-13 11:00:00");
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 10:00:01"}));
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
+}
+
+TEST_F(OrdersFlowTest, WithUsarEmpresaClienteAnOrderTakesItsCustomersCompany) {
+    config().UsarEmpresaCliente = 1;
+    {
+        SqlCheck banco(run.erpPath);
+        banco.exec({"update CLIENTES set ID_EMPRESA = 7 where ID_CLIENTE = 2",
+                    "update CLIENTES set ID_EMPRESA = null where ID_CLIENTE = 5"});
+    }
+    pedido(9001, "2026-12-13 11:00:00", {{"customer_id", "1"}});
+    pedido(9002, "2026-12-13 11:00:01", {{"customer_id", "77"}});
+    pedido(9003, "2026-12-13 11:00:02", {{"customer_id", "999"}});
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(
+        erp("select ID_INTEGRACAOTERCEIROS, ID_CLIENTE, ID_EMPRESA from PEDIDOVENDAS where ID_PEDIDOVENDA > "
+            "204 order by 1"),
+        (Linhas{{"9001", "2", "7"}, {"9002", "5", "1"}, {"9003", "<null>", "1"}}));
+}
+
+TEST_F(OrdersFlowTest, AFailureStopsTheImportWithTheOrdersBeforeItKept) {
+    pedido(9001, "2026-12-13 11:00:00");
+    // An item the ERP cannot hold: the order and its first item are written, then cancelled.
+    pedido(9002, "2026-12-13 11:00:01",
+           {{"ProductsSold",
+             {{{"product_id", "57"}, {"quantity", "1"}, {"price", "1"}},
+              {{"product_id", "57"},
+               {"quantity", "1"},
+               {"price", "1"},
+               {"additional_information", std::string(300, 'x')}}}}});
+    const std::string mensagem = SyncRun::mensagemDe([&] { importa(); });
+    EXPECT_EQ(mensagem.rfind(
+                  "TPedidoVendasService.doGetPedidosVendas: falha ao salvar Lista de Listapedidovendas.", 0),
+              0u)
+        << mensagem;
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
+    EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA"), (Linhas{{"7"}}));
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+    EXPECT_TRUE(chavesGravadas().empty());
+    EXPECT_NE(
+        run.console().find(mensagem.substr(std::string("TPedidoVendasService.doGetPedidosVendas: ").size())),
+        std::string::npos);
+}
+
+TEST_F(OrdersFlowTest, StoreAnswersThatDoNotReadFailTheImportAndWriteNothing) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        const char* mensagem;
+    };
+    const std::vector<Caso> casos = {
+        {"an address member missing",
+         [&] {
+             json entrega = kEntrega;
+             entrega.erase("city");
+             pedido(9101, "2026-12-13 11:00:00", {{"Customer", entrega}});
+         },
+         "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: Value 'city' not "
+         "found"},
+        {"an amount with a comma",
+         [&] {
+             pedido(9102, "2026-12-13 11:00:00", {{"total", "12,50"}});
+         },
+         "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: '12,50' is not a "
+         "valid "
+         "amount"},
+        {"a refused list",
+         [&] { run.sim.failNth("GET", "/web_api/orders/?", 1, 429, R"({"message": "Too Many Requests"})"); },
+         "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: TComunicacao.get: "
+         "Error 429: "
+         "{\"message\":\"Too Many Requests\"}"},
+        // Last: it leaves the table empty.
+        {"no DADOS3 row",
+         [&] {
+             SqlCheck banco(run.erpPath);
+             banco.exec({"delete from DADOS3"});
+         },
+         "TPedidoVendasService.doGetPedidosVendas: a tabela DADOS3 não tem registro: faltam o vendedor, a "
+         "rota e a "
+         "transportadora dos pedidos da loja."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        caso.prepara();
+        EXPECT_EQ(SyncRun::mensagemDe([&] { importa(); }), caso.mensagem);
+        EXPECT_TRUE(importados().empty());
+        EXPECT_TRUE(chavesGravadas().empty());
+        run.sim.clearFaults();
+        json estado = run.sim.state();
+        estado["orders"] = json::array();
+        run.sim.loadState(estado);
+    }
+}
+
+}  // namespace
+}  // namespace orbelo
