@@ -10,6 +10,7 @@
 
 #include "core/Clock.h"
 #include "core/Errors.h"
+#include "core/Text.h"
 
 namespace orbelo {
 
@@ -70,29 +71,6 @@ Parts Decode(TDateTime value) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// UTF-8: length in bytes of the valid sequence that starts at p (n bytes available), 0 when the
-// byte does not start a valid sequence (such a byte then counts as one character by itself).
-size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
-    const unsigned c = p[0];
-    auto cont = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
-    if (c < 0x80) return 1;
-    if (c < 0xC2) return 0;
-    if (c < 0xE0) return cont(1) ? 2 : 0;
-    if (c < 0xF0) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-        if (c == 0xED && p[1] >= 0xA0) return 0;  // surrogates
-        return 3;
-    }
-    if (c < 0xF5) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;   // overlong
-        if (c == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 // Splits a text into characters (code points; an invalid byte is a character of its own).
 std::vector<std::string> Characters(const std::string& text) {
     std::vector<std::string> out;

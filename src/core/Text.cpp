@@ -14,30 +14,6 @@ namespace orbelo {
 
 namespace {
 
-// Length in bytes of the valid UTF-8 sequence starting at p (n bytes available); 0 when the byte
-// does not begin one (overlong forms, surrogates, values above U+10FFFF and truncated sequences
-// are invalid).
-size_t SequenceLength(const unsigned char* p, size_t n) {
-    const unsigned c = p[0];
-    auto cont = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
-    if (c < 0x80) return 1;
-    if (c < 0xC2) return 0;
-    if (c < 0xE0) return cont(1) ? 2 : 0;
-    if (c < 0xF0) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (c == 0xE0 && p[1] < 0xA0) return 0;
-        if (c == 0xED && p[1] >= 0xA0) return 0;
-        return 3;
-    }
-    if (c < 0xF5) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (c == 0xF0 && p[1] < 0x90) return 0;
-        if (c == 0xF4 && p[1] >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
-}
-
 enum class Kind {
     Identity,  // NONE, OCTETS, BINARY, empty: bytes pass unchanged both ways
     Utf8,      // UTF8, UTF-8, UNICODE_FSS: already the program's encoding
@@ -183,7 +159,7 @@ std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage)
     out.reserve(n);
     if (cp.kind == Kind::Utf8) {
         for (size_t i = 0; i < n;) {
-            const size_t len = SequenceLength(p + i, n - i);
+            const size_t len = Utf8SequenceLength(p + i, n - i);
             if (len == 0) {
                 out += '?';
                 ++i;
@@ -200,13 +176,13 @@ std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage)
         // A run of valid UTF-8 ...
         size_t j = i;
         while (j < n) {
-            const size_t len = SequenceLength(p + j, n - j);
+            const size_t len = Utf8SequenceLength(p + j, n - j);
             if (len == 0) break;
             j += len;
         }
-        if (j > i) ConvertRun(cd, utf8.data() + i, j - i, out, SequenceLength);
+        if (j > i) ConvertRun(cd, utf8.data() + i, j - i, out, Utf8SequenceLength);
         // ... then the invalid bytes that follow, as code-page bytes.
-        while (j < n && SequenceLength(p + j, n - j) == 0) out += utf8[j++];
+        while (j < n && Utf8SequenceLength(p + j, n - j) == 0) out += utf8[j++];
         i = j;
     }
     return out;
@@ -230,10 +206,34 @@ size_t Utf8Length(const std::string& utf8) {
     const size_t n = utf8.size();
     size_t count = 0;
     for (size_t i = 0; i < n; ++count) {
-        const size_t len = SequenceLength(p + i, n - i);
+        const size_t len = Utf8SequenceLength(p + i, n - i);
         i += len == 0 ? 1 : len;
     }
     return count;
+}
+
+// Length in bytes of the valid UTF-8 sequence starting at p (n bytes available); 0 when the byte
+// does not begin one (overlong forms, surrogates, values above U+10FFFF and truncated sequences
+// are invalid).
+size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
+    const unsigned c = p[0];
+    auto cont = [&](size_t i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    if (c < 0x80) return 1;
+    if (c < 0xC2) return 0;
+    if (c < 0xE0) return cont(1) ? 2 : 0;
+    if (c < 0xF0) {
+        if (!cont(1) || !cont(2)) return 0;
+        if (c == 0xE0 && p[1] < 0xA0) return 0;
+        if (c == 0xED && p[1] >= 0xA0) return 0;
+        return 3;
+    }
+    if (c < 0xF5) {
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        if (c == 0xF0 && p[1] < 0x90) return 0;
+        if (c == 0xF4 && p[1] >= 0x90) return 0;
+        return 4;
+    }
+    return 0;
 }
 
 }  // namespace orbelo

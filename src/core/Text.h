@@ -8,6 +8,9 @@ namespace orbelo {
 
 std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage);
 std::string CodePageToUtf8(const std::string& bytes, const std::string& codePage);
+// Length in bytes of the valid UTF-8 sequence that starts at p (n bytes available); 0 when the byte
+// does not begin one (overlong forms, surrogates, values above U+10FFFF, truncated sequences).
+size_t Utf8SequenceLength(const unsigned char* p, size_t n);
 // Number of code points of a UTF-8 text.
 size_t Utf8Length(const std::string& utf8);
 

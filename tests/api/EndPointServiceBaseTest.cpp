@@ -33,13 +33,6 @@ using nlohmann::json;
 
 constexpr const char* kAgora = "13/12/2026 14:05:33";
 
-// Lets the embedded engine close cleanly once every test of this program has run.
-class MotorEmbutido : public ::testing::Environment {
-public:
-    void TearDown() override { db::ShutdownClient(); }
-};
-::testing::Environment* const kMotorEmbutido = ::testing::AddGlobalTestEnvironment(new MotorEmbutido);
-
 // Gives the tests a look at the central access object.
 class Servico : public TServiceBase {
 public:

@@ -20,12 +20,6 @@ namespace {
 using test::SqlCheck;
 using test::SyncRun;
 
-class DbEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { db::ShutdownClient(); }
-};
-::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
-
 // The ERP as a shop that has set up its store: a configuration row with its date and WhatsApp.
 TDataModule1& Prepara(SyncRun& run, const std::vector<std::string>& comandos = {}) {
     return run.prepara([&](SqlCheck& erp) {

@@ -146,8 +146,9 @@ TEST(FormataValor, ExactAmountsAreUnchanged) {
         ASSERT_EQ(FormataValor(2, static_cast<double>(k) / 100.0), expected(k, 2)) << k;
         // A fraction of one ten-thousandth may be stored just below 0.0001 (28.0001 - 28 is
         // 9.99999999976694e-05); its text then has an exponent and step 4 drops it: see below.
-        if ((k < 0 ? -k : k) % 10000 != 1)
+        if ((k < 0 ? -k : k) % 10000 != 1) {
             ASSERT_EQ(FormataValor(4, static_cast<double>(k) / 10000.0), expected(k, 4)) << k;
+        }
     }
     EXPECT_EQ(FormataValor(4, 28.0001), "28.00");
     EXPECT_EQ(FormataValor(4, 0.0001), "0.0001");  // no whole part: the fraction is exactly 0.0001

@@ -13,6 +13,7 @@
 #include "store-simulator/StoreSimulator.h"
 #include "support/Fixtures.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramaNaPasta.h"
 #include "support/SqlCheck.h"
 #include "support/SyncRun.h"
 #include "support/TempDir.h"
@@ -29,45 +30,8 @@ using test::WriteFile;
 namespace fs = std::filesystem;
 using Linhas = std::vector<std::vector<std::string>>;
 
-class DbEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { db::ShutdownClient(); }
-};
-::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
-
-const fs::path kBuiltProgram = fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbelo";
-constexpr const char* kConsumerKey = "0c4e8a2f6b1d9e3a5c7f0b2d4e6a8c1e3f5b7d9a0c2e4f6b8d0a1c3e5f7b9d2a";
-constexpr const char* kConsumerSecret = "9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d9c8b7a6f5e4d3c2b1a0f9e8d";
-
-class InboundRunTest : public ::testing::Test {
+class InboundRunTest : public test::ProgramaNaPastaTest {
 protected:
-    void SetUp() override {
-        folder = root.path() / "IntegracaoOrbelo";
-        fs::create_directories(folder);
-        program = folder / "IntegracaoOrbelo";
-        fs::copy_file(kBuiltProgram, program);
-        erp = test::CopyErpFixture(root).string();
-        central = test::CopyCentralFixture(root).string();
-        SqlCheck(erp).exec({"ALTER TABLE DADOS ADD DATAATUALIZACAO DATE",
-                            "ALTER TABLE DADOS3 ADD WHATSAPPFORCAVENDAWEB VARCHAR(20)"});
-        SqlCheck(erp).exec({"update DADOS set DATAATUALIZACAO = '2020-03-07 14:05:09'",
-                            "update DADOS3 set WHATSAPPFORCAVENDAWEB = '+55 11 98765-4321'"});
-        sim.setCredentials({kConsumerKey, kConsumerSecret, test::fixture::kApplicationToken});
-        test::SemeiaLojaDaAmostra(sim);
-        sim.start();
-        WriteFile(folder / "IntegracaoOrbelo.ini",
-                  "[Config]\nBase=" + erp + "\nBaseCel=" + central +
-                      "\nTempo=5\nVersaoBD=2\nDataUltimaAtualizacao=\n\n[Integracao]\nDbPassword=segredo\n"
-                      "ScramblerKeys=" +
-                      test::fixture::kScramblerKeys + "\n");
-    }
-    Outcome run() {
-        return test::RunProgramIn(
-            program, {}, root.path(),
-            {"ORBELO_STORE_URL=" + sim.baseUrl(), std::string("ORBELO_CONSUMER_KEY=") + kConsumerKey,
-             std::string("ORBELO_CONSUMER_SECRET=") + kConsumerSecret},
-            std::chrono::seconds(120));
-    }
     // The lines of the inbound steps, each followed by the time, in the cycle's order; the status
     // updates' line after a line end of its own (an empty line, or the end of the progress line).
     static void expectInboundLines(const std::string& out) {
@@ -81,13 +45,6 @@ protected:
             desde += m.position(0) + m.length(0) - 1;
         }
     }
-
-    TempDir root;
-    fs::path folder;
-    fs::path program;
-    std::string erp;
-    std::string central;
-    sim::StoreSimulator sim;
 };
 
 TEST_F(InboundRunTest, ACustomerAndAnOrderPlacedInTheStoreComeIntoTheErp) {

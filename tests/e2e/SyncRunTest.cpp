@@ -13,6 +13,7 @@
 #include "store-simulator/StoreSimulator.h"
 #include "support/Fixtures.h"
 #include "support/ProgramRun.h"
+#include "support/ProgramaNaPasta.h"
 #include "support/SqlCheck.h"
 #include "support/SyncRun.h"
 #include "support/TempDir.h"
@@ -28,54 +29,11 @@ using test::TempDir;
 using test::WriteFile;
 namespace fs = std::filesystem;
 
-class DbEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { db::ShutdownClient(); }
-};
-::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
-
-const fs::path kBuiltProgram = fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbelo";
-
-constexpr const char* kConsumerKey = "4f1e6a0c9b2d7e3f5a8c1b4d6e9f0a2c3b5d7e9f1a3c5e7b9d0f2a4c6e8b0d1f";
-constexpr const char* kConsumerSecret = "a9c8e7d6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d9c8b7a6f5e4d3c2b1a0f9e8";
-constexpr const char* kDbPassword = "Senha-Do-Banco-Q7x";
-
 // A date and time as the settings file writes it.
 const std::regex kDataHora(R"(\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2})");
 
-class SyncRunTest : public ::testing::Test {
+class SyncRunTest : public test::ProgramaNaPastaTest {
 protected:
-    void SetUp() override {
-        folder = root.path() / "IntegracaoOrbelo";
-        fs::create_directories(folder);
-        program = folder / "IntegracaoOrbelo";
-        fs::copy_file(kBuiltProgram, program);
-        erp = test::CopyErpFixture(root).string();
-        central = test::CopyCentralFixture(root).string();
-        // The ERP's own configuration screen has been used: the columns it keeps, a change date and a
-        // WhatsApp number.
-        SqlCheck(erp).exec({"ALTER TABLE DADOS ADD DATAATUALIZACAO DATE",
-                            "ALTER TABLE DADOS3 ADD WHATSAPPFORCAVENDAWEB VARCHAR(20)"});
-        SqlCheck(erp).exec({"update DADOS set DATAATUALIZACAO = '2020-03-07 14:05:09'",
-                            "update DADOS3 set WHATSAPPFORCAVENDAWEB = '+55 11 98765-4321'"});
-        sim.setCredentials({kConsumerKey, kConsumerSecret, test::fixture::kApplicationToken});
-        test::SemeiaLojaDaAmostra(sim);
-        sim.start();
-        WriteFile(settings(),
-                  std::string("[Config]\n") + "Base=" + erp + "\nBaseCel=" + central +
-                      "\nTempo=5\nVersaoBD=2\nDataUltimaAtualizacao=\n\n[Integracao]\nDbPassword=" +
-                      kDbPassword + "\nScramblerKeys=" + test::fixture::kScramblerKeys + "\n");
-    }
-
-    // One scheduled start: the store and the application's credentials come from the environment.
-    Outcome run() {
-        return test::RunProgramIn(
-            program, {}, root.path(),
-            {"ORBELO_STORE_URL=" + sim.baseUrl(), std::string("ORBELO_CONSUMER_KEY=") + kConsumerKey,
-             std::string("ORBELO_CONSUMER_SECRET=") + kConsumerSecret},
-            std::chrono::seconds(120));
-    }
-    fs::path settings() const { return folder / "IntegracaoOrbelo.ini"; }
     std::vector<std::string> log() const { return LogMessages(folder / "log.txt"); }
     std::string ini(const std::string& section, const std::string& key) const {
         return IniFile(settings().string()).ReadString(section, key, "<none>");
@@ -102,13 +60,6 @@ protected:
             EXPECT_EQ(logText.find(segredo), std::string::npos) << segredo;
         }
     }
-
-    TempDir root;
-    fs::path folder;
-    fs::path program;
-    std::string erp;
-    std::string central;
-    sim::StoreSimulator sim;
 };
 
 TEST_F(SyncRunTest, FirstRunLogsInRunsTheCycleAndMarksTheFirstSynchronisation) {

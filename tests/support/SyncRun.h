@@ -142,4 +142,20 @@ private:
     ScopedConsole saidaGuard_{saida_};
 };
 
+// A clock that moves one second each time it is read and tells a listener.
+class RelogioQueAnda : public Clock {
+public:
+    explicit RelogioQueAnda(TDateTime inicio) : agora_(inicio) {}
+    TDateTime now() override {
+        agora_ += 1.0 / 86400.0;
+        if (aoLer) aoLer(agora_);
+        return agora_;
+    }
+    void sleepMs(long long) override {}
+    std::function<void(TDateTime)> aoLer;
+
+private:
+    TDateTime agora_;
+};
+
 }  // namespace orbelo::test

@@ -19,12 +19,6 @@ namespace {
 using test::SqlCheck;
 using test::SyncRun;
 
-class DbEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { db::ShutdownClient(); }
-};
-::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
-
 constexpr const char* kWhatsApp = "+55 11 98765-4321";
 constexpr const char* kMarcaInicial = "30/12/1899 00:00:00";
 

@@ -19,12 +19,6 @@ using nlohmann::json;
 using test::SqlCheck;
 using test::SyncRun;
 
-class DbEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { db::ShutdownClient(); }
-};
-::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
-
 // The sample's store orders: 202 = 4711 (status F), 203 = 4712 (C, cancelled), 204 = 4713 (PC); 201 is
 // the ERP's own. The statuses PC, F and C are in the store as 11, 12 and 13 (S was already, as 8).
 class OrderStatusFlowTest : public ::testing::Test {
@@ -138,12 +132,7 @@ TEST_F(OrderStatusFlowTest, AnOrderWithoutStoreIdStopsTheFlowWithTheWatermarkDet
 
 TEST_F(OrderStatusFlowTest, AFailedSendStopsTheFlowWithTheElapsedTime) {
     // A clock that moves one second each time it is read: the flow reads it when it starts and fails.
-    class RelogioQueAnda : public Clock {
-    public:
-        TDateTime now() override { return agora += 1.0 / 86400.0; }
-        void sleepMs(long long) override {}
-        TDateTime agora = SyncRun::Agora();
-    } relogio;
+    test::RelogioQueAnda relogio(SyncRun::Agora());
     ScopedClock guarda(relogio);
     run.sim.serverErrorOnce("PUT", "/web_api/orders//4712");
     const std::string mensagem = SyncRun::mensagemDe([&] { atualiza(); });

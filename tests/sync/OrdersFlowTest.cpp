@@ -23,27 +23,7 @@ using test::SqlCheck;
 using test::SyncRun;
 using Linhas = std::vector<std::vector<std::string>>;
 
-class DbEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { db::ShutdownClient(); }
-};
-::testing::Environment* const kDbEnvironment = ::testing::AddGlobalTestEnvironment(new DbEnvironment);
-
-// A clock that moves one second each time it is read and tells a listener.
-class RelogioQueAnda : public Clock {
-public:
-    explicit RelogioQueAnda(TDateTime inicio) : agora_(inicio) {}
-    TDateTime now() override {
-        agora_ += 1.0 / 86400.0;
-        if (aoLer) aoLer(agora_);
-        return agora_;
-    }
-    void sleepMs(long long) override {}
-    std::function<void(TDateTime)> aoLer;
-
-private:
-    TDateTime agora_;
-};
+using test::RelogioQueAnda;
 
 const json kEntrega = {{"name", "José Antônio D'Ávila"},
                        {"address", "Avenida Paulista"},
