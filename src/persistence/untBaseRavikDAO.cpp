@@ -49,9 +49,11 @@ const std::vector<std::string>& ComandosDadosRavik() {
         "ultimaAtualizacao is null;",
         "update TABELADERIVADA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
         "null;",
-        "update CATEGORIA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
+        // Categories and brands get a fresh counter each: the generator's current value may equal a
+        // watermark their flows already reached, and such a row would never be selected.
+        "update CATEGORIA set ultimaAtualizacao = gen_id(gen_atualizacao, 1) where ultimaAtualizacao is "
         "null;",
-        "update MARCA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is null;",
+        "update MARCA set ultimaAtualizacao = gen_id(gen_atualizacao, 1) where ultimaAtualizacao is null;",
     };
     return comandos;
 }
@@ -76,6 +78,9 @@ const std::vector<TriggerRavik>& TriggersRavik() {
         {"T_TABELAMATRIZ_fvD", "TABELAMATRIZ", F::Exclusao, nullptr, "ID_MATRIZ", "TABELAMATRIZ", "end;"},
         {"T_tabeladerivada_fvD", "tabeladerivada", F::Exclusao, nullptr, "ID_DERIVADA", "TABELADERIVADA",
          "end;"},
+        // Categories and brands are read by counter too: without a trigger an update would never move it.
+        {"T_ULTIMAATUALIZACAO_CATEGORIA", "CATEGORIA", F::ContadorB, "AS", nullptr, nullptr, nullptr},
+        {"T_ULTIMAATUALIZACAO_MARCA", "MARCA", F::ContadorB, "AS", nullptr, nullptr, nullptr},
     };
     return triggers;
 }

@@ -47,7 +47,8 @@ Currency TextoParaCurrency(const std::string& texto) {
 void TContasreceberBaseDAO::escreve(TContasreceber& obj) {
     const int32_t pedido = StrToInt(
         BuscaValor("pedidovendas", "id_integracaoterceiros", "id_pedidovenda", obj.Id_pvintegracaoterceiros));
-    const int32_t venda = StrToInt(BuscaValor("vendas", "id_venda", "id_pedidovenda", pedido));
+    // The sale is the one made from this order (its own key need not be the order's).
+    const int32_t venda = StrToInt(BuscaValor("vendas", "id_pedidovenda", "id_pedidovenda", pedido));
     obj.Id_opcaopagamento = StrToInt(
         BuscaValor("opcaopagamento", "id_integracaoterceiros", "id_opcao", obj.Id_opintegracaoterceiros));
     obj.Id_cliente = StrToInt(
@@ -89,13 +90,18 @@ void TContasreceberBaseDAO::montaSalvar(const TContasreceber& obj, int32_t refer
 }
 
 void TContasreceberBaseDAO::montaSalvarParcela(const TContasreceber& obj, db::SqlLines& sql) {
-    sql.Add("UPDATE PARCELASCONTASRECEBER");
+    sql.Add("UPDATE PARCELASCONTASRECEBER p");
     sql.Add("SET ");
     sql.Add("ID_CONTARECEBER = " + InteiroSQL(obj.Id_contareceber));
     sql.Add(", DATAQUITACAO = " + DataSQL(obj.Dataquitacao));
-    sql.Add(", VALORRECEBIDO = " + FormataValor(2, obj.Valorrecebido));
-    sql.Add(" ");
-    sql.Add(" where id_contareceber = " + InteiroSQL(obj.Id_contareceber));
+    // Each instalment, in instalment order, receives what is left of the amount, up to its own amount
+    // due: 50.00 over three instalments of 25.20 gives 25.20, 24.80 and 0.00.
+    sql.Add(", VALORRECEBIDO = MINVALUE(COALESCE(p.VALORRECEBER, 0), MAXVALUE(0, " +
+            FormataValor(2, obj.Valorrecebido) + " - COALESCE((select sum(a.VALORRECEBER)");
+    sql.Add("    from PARCELASCONTASRECEBER a where a.ID_CONTARECEBER = p.ID_CONTARECEBER");
+    sql.Add("    and (COALESCE(a.NUMEROPARCELA, 0) < COALESCE(p.NUMEROPARCELA, 0)");
+    sql.Add("    or (COALESCE(a.NUMEROPARCELA, 0) = COALESCE(p.NUMEROPARCELA, 0) and a.ID_PARCELA < p.ID_PARCELA))), 0)))");
+    sql.Add(" where p.id_contareceber = " + InteiroSQL(obj.Id_contareceber));
 }
 
 bool TContasreceberBaseDAO::salvarParcela(TContasreceber& obj) {

@@ -12,8 +12,8 @@ namespace orbelo {
 
 class TContasreceberBaseDAO : public TTableAccess<TContasreceber> {
 public:
-    // Sets the instalments of the receivable to its settlement date and the amount received; needs the
-    // context's transaction.
+    // Sets the instalments of the receivable to its settlement date and shares the amount received
+    // among them in instalment order, none above its own amount due; needs the context's transaction.
     virtual bool salvarParcela(TContasreceber& obj);
 
     // The statements, for a receivable whose key, lookups and settlement are already resolved;

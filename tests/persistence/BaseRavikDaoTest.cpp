@@ -72,7 +72,8 @@ protected:
                         "'T_ULTIMAATUALIZACAO_TMATRIZ', 'T_ULTIMAATUALIZACAO_TLTAMATPROD', "
                         "'T_ULTIMAATUALIZACAO_TLTAMATPROM', 'T_ULTIMAATUALIZACAO_TDERIVADA', "
                         "'T_TABELALISTAMATRIZPRODUTO_FVD', 'T_TABELALISTAMATRIZPROMOCAO_FVD', "
-                        "'T_TABELAMATRIZ_FVD', 'T_TABELADERIVADA_FVD') order by 1"))
+                        "'T_TABELAMATRIZ_FVD', 'T_TABELADERIVADA_FVD', 'T_ULTIMAATUALIZACAO_CATEGORIA', "
+                        "'T_ULTIMAATUALIZACAO_MARCA') order by 1"))
             names.push_back(r[0]);
         return names;
     }
@@ -96,7 +97,7 @@ std::vector<std::string> ChecksAndDataOnly() {
 
 TEST(BaseRavikTexts, TriggerTextsAreSentToTheCharacter) {
     const auto& t = TriggersRavik();
-    ASSERT_EQ(t.size(), 10u);
+    ASSERT_EQ(t.size(), 12u);
     EXPECT_EQ(TextoTrigger(t[0]),
               "CREATE OR ALTER TRIGGER T_ULTIMAATUALIZACAO_LINHASPROD FOR linhasproducao\n"
               "ACTIVE BEFORE INSERT OR UPDATE POSITION 0\n"
@@ -172,8 +173,10 @@ TEST(BaseRavikTexts, TriggerTextsAreSentToTheCharacter) {
          "old.ID_MATRIZ, \"TABELAMATRIZ\");\n        end\n    end\nend;"},
         {"T_tabeladerivada_fvD", "tabeladerivada", nullptr,
          "old.ID_DERIVADA, \"TABELADERIVADA\");\n        end\n    end\nend;"},
+        {"T_ULTIMAATUALIZACAO_CATEGORIA", "CATEGORIA", "\nAS\n", nullptr},
+        {"T_ULTIMAATUALIZACAO_MARCA", "MARCA", "\nAS\n", nullptr},
     };
-    for (size_t i = 0; i < 10; ++i) {
+    for (size_t i = 0; i < 12; ++i) {
         const std::string text = TextoTrigger(t[i]);
         EXPECT_EQ(
             text.rfind(
@@ -226,7 +229,7 @@ TEST_F(BaseRavikDaoTest, FirstUpgradeInstallsColumnsStampsAndTriggers) {
         {"NOTAFISCAL", "ID_INTEGRACAOTERCEIROS"},
     };
     for (const auto& c : columns) EXPECT_TRUE(hasColumn(c[0], c[1])) << c[0] << "." << c[1];
-    EXPECT_EQ(upgradeTriggers().size(), 10u);
+    EXPECT_EQ(upgradeTriggers().size(), 12u);
 
     // Web products are enabled; the others are not.
     EXPECT_EQ(check.rows("select id_produto from produtos where usarforcavendaweb = 1 order by 1"),
@@ -236,11 +239,20 @@ TEST_F(BaseRavikDaoTest, FirstUpgradeInstallsColumnsStampsAndTriggers) {
 
     // Rows without a counter got the generator's value of the moment: after the product updates, which the
     // ERP's own trigger stamped.
-    const std::string stamp = generator();
-    EXPECT_EQ(stamp, check.scalar("select max(ultimaatualizacao) from produtos"));
+    const std::string products = check.scalar("select max(ultimaatualizacao) from produtos");
     for (const char* table : {"TABELAMATRIZ", "TABELALISTAMATRIZPRODUTO", "TABELALISTAMATRIZPROMOCAO",
-                              "TABELADERIVADA", "CATEGORIA", "MARCA", "LINHASPRODUCAO"}) {
-        EXPECT_EQ(check.rows(std::string("select distinct ultimaatualizacao from ") + table), (Rows{{stamp}}))
+                              "TABELADERIVADA"}) {
+        EXPECT_EQ(check.rows(std::string("select distinct ultimaatualizacao from ") + table),
+                  (Rows{{products}}))
+            << table;
+    }
+    // Production lines were stamped later, right before their trigger.
+    EXPECT_EQ(check.rows("select distinct ultimaatualizacao from LINHASPRODUCAO"), (Rows{{generator()}}));
+    // Categories and brands got a counter of their own each, above every counter handed out before.
+    for (const char* table : {"CATEGORIA", "MARCA"}) {
+        EXPECT_EQ(check.scalar(std::string("select count(distinct ultimaatualizacao) from ") + table +
+                               " where ultimaatualizacao > " + products),
+                  check.scalar(std::string("select count(*) from ") + table))
             << table;
     }
 
@@ -273,12 +285,28 @@ TEST_F(BaseRavikDaoTest, SecondUpgradeRunsOnlyTheChecksAndTheDataAndMovesNoCount
     EXPECT_EQ(check.scalar("select ultimaatualizacao from produtos where id_produto = 105"), stamped);
 }
 
+TEST_F(BaseRavikDaoTest, CategoriesAndBrandsChangedAfterTheUpgradeTakeANewCounter) {
+    upgrade();
+    for (const char* table : {"CATEGORIA", "MARCA"}) {
+        const std::string t = table;
+        const std::string key = t == "MARCA" ? "id_marca" : "id_categoria";
+        const int before = std::stoi(generator());
+        check.exec({"update " + t + " set descricao = 'Nova' where " + key + " = 1",
+                    "insert into " + t + " (" + key + ", descricao) values (90, 'Inserida')"});
+        const int updated = std::stoi(check.scalar("select ultimaatualizacao from " + t + " where " + key + " = 1"));
+        const int inserted = std::stoi(check.scalar("select ultimaatualizacao from " + t + " where " + key + " = 90"));
+        EXPECT_GT(updated, before) << t;
+        EXPECT_GT(inserted, updated) << t;
+        EXPECT_EQ(check.scalar("select max(ultimaatualizacao) from " + t), std::to_string(inserted)) << t;
+    }
+}
+
 TEST_F(BaseRavikDaoTest, RegisteredWithTheContextItRunsOnTheCompanyDatabase) {
     TDataModule1& dm = CreateDataModule1();
     dm.Base = erp;
     RegisterSchemaUpgrade();
     dm.AtualizaBDRavik();
-    EXPECT_EQ(upgradeTriggers().size(), 10u);
+    EXPECT_EQ(upgradeTriggers().size(), 12u);
     DestroyDataModule1();
     TDataModule1::SetSchemaUpgrader(nullptr);
 }
@@ -309,7 +337,7 @@ TEST_F(BaseRavikDaoTest, ExistingObjectsAreNotTouchedWhateverTheirLetterCaseOrTe
     EXPECT_EQ(check.scalar("select trim(rdb$trigger_source) from rdb$triggers where rdb$trigger_name = "
                            "'T_ULTIMAATUALIZACAO_TMATRIZ'"),
               "AS begin end");
-    EXPECT_EQ(upgradeTriggers().size(), 10u);
+    EXPECT_EQ(upgradeTriggers().size(), 12u);
 }
 
 TEST_F(BaseRavikDaoTest, ProductionLinesAreStampedOnlyWhenTheirTriggerIsCreated) {
@@ -328,7 +356,7 @@ TEST_F(BaseRavikDaoTest, ColumnStepFailureIsLoggedAndDoesNotFailTheUpgrade) {
     EXPECT_TRUE(hasColumn("MARCA", "ULTIMAATUALIZACAO"));
     EXPECT_FALSE(hasColumn("NOTAFISCAL", "ID_INTEGRACAOTERCEIROS"));
     EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(ColunasRavik()[12].comando)), 0);
-    EXPECT_EQ(upgradeTriggers().size(), 10u);
+    EXPECT_EQ(upgradeTriggers().size(), 12u);
 
     const auto lines = logLines();
     ASSERT_EQ(lines.size(), 1u) << test::ReadFile(folder / "log.txt");
@@ -344,13 +372,14 @@ TEST_F(BaseRavikDaoTest, DataStepFailureFailsTheUpgradeAfterTheTriggers) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), "TBaseRavikDAO.atualizaBaseRavik() Erro ao atualizar Banco de dados.");
     }
-    // The statements before the failing one and the triggers were committed.
+    // The statements before the failing one and the triggers of the tables that exist were committed.
     EXPECT_EQ(check.scalar("select count(*) from categoria where ultimaatualizacao is null"), "0");
-    EXPECT_EQ(upgradeTriggers().size(), 10u);
+    EXPECT_EQ(upgradeTriggers().size(), 11u);
     const auto lines = logLines();
-    ASSERT_EQ(lines.size(), 2u) << test::ReadFile(folder / "log.txt");
-    for (const auto& line : lines)
-        EXPECT_NE(line.find(": TBaseRavikDAO.atualizaCampos(): "), std::string::npos) << line;
+    ASSERT_EQ(lines.size(), 3u) << test::ReadFile(folder / "log.txt");
+    EXPECT_NE(lines[0].find(": TBaseRavikDAO.atualizaCampos(): "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(": TBaseRavikDAO.atualizaCampos(): "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(": TBaseRavikDAO.atualizaTriggers(): "), std::string::npos) << lines[2];
 }
 
 TEST_F(BaseRavikDaoTest, TriggerStepFailureKeepsTheTriggersCreatedBeforeIt) {
@@ -372,7 +401,7 @@ TEST_F(BaseRavikDaoTest, TriggerStepFailureKeepsTheTriggersCreatedBeforeIt) {
     // Once the cause is gone, the next run completes the triggers.
     check.exec({"alter table linhasproducao add id_linha integer"});
     EXPECT_NO_THROW(upgrade());
-    EXPECT_EQ(upgradeTriggers().size(), 10u);
+    EXPECT_EQ(upgradeTriggers().size(), 12u);
 }
 
 TEST_F(BaseRavikDaoTest, UnopenableDatabaseGivesItsOwnMessage) {

@@ -238,8 +238,10 @@ TEST_F(InboundWritersTest, AReceivablePaidInFullIsSettled) {
     EXPECT_EQ(Rows("select ID_OPCAOPAGAMENTO, OBSERVACAO, QUITADO, DATAQUITACAO, ID_CLIENTE, ID_EMPRESA, "
                    "ID_INTEGRACAOTERCEIROS from CONTASRECEBER"),
               (std::vector<std::string>{"2|Venda ref. Nº Pedido: 202|1|" + dia + "|2|1|3001"}));
-    EXPECT_EQ(Rows("select DATAQUITACAO, VALORRECEBIDO from PARCELASCONTASRECEBER where ID_CONTARECEBER = 1"),
-              (std::vector<std::string>(3, dia + "|44.37")));
+    // Each instalment gets its own part of the amount, in instalment order.
+    EXPECT_EQ(Rows("select DATAQUITACAO, VALORRECEBIDO from PARCELASCONTASRECEBER where ID_CONTARECEBER = 1 "
+                   "order by NUMEROPARCELA"),
+              (std::vector<std::string>{dia + "|25.2", dia + "|19.17", dia + "|0"}));
 }
 
 TEST_F(InboundWritersTest, AReceivablePaidInPartIsNotSettled) {
@@ -257,8 +259,66 @@ TEST_F(InboundWritersTest, AReceivablePaidInPartIsNotSettled) {
     EXPECT_EQ(r.Dataquitacao, 0);
     EXPECT_EQ(Rows("select QUITADO, DATAQUITACAO from CONTASRECEBER where ID_CONTARECEBER = 1"),
               (std::vector<std::string>{"<null>|<null>"}));
-    EXPECT_EQ(Rows("select DATAQUITACAO, VALORRECEBIDO from PARCELASCONTASRECEBER where ID_CONTARECEBER = 1"),
-              (std::vector<std::string>(3, "<null>|20")));
+    EXPECT_EQ(Rows("select DATAQUITACAO, VALORRECEBIDO from PARCELASCONTASRECEBER where ID_CONTARECEBER = 1 "
+                   "order by NUMEROPARCELA"),
+              (std::vector<std::string>{"<null>|20", "<null>|0", "<null>|0"}));
+}
+
+TEST_F(InboundWritersTest, InstalmentsNeverReceiveMoreThanTheAmountOrTheirOwnDue) {
+    // Instalments numbered out of key order, one of them without an amount due.
+    Exec("update PARCELASCONTASRECEBER set NUMEROPARCELA = 4 - NUMEROPARCELA where ID_CONTARECEBER = 1");
+    Exec("insert into PARCELASCONTASRECEBER (ID_PARCELA, ID_CONTARECEBER, NUMEROPARCELA) values (4, 1, 4)");
+    const struct {
+        int64_t recebido;  // hundredths
+        std::vector<std::string> parcelas;  // by ID_PARCELA
+    } casos[] = {
+        {5000, {"0", "24.8", "25.2", "0"}},
+        {7560, {"25.2", "25.2", "25.2", "0"}},
+        {9000, {"25.2", "25.2", "25.2", "0"}},
+        {0, {"0", "0", "0", "0"}},
+    };
+    TContasreceberDAO dao;
+    for (const auto& caso : casos) {
+        TContasreceber r;
+        r.Id_contareceber = 1;
+        r.Id_pvintegracaoterceiros = 4711;
+        r.Id_opintegracaoterceiros = 12;
+        r.Dataemissao = EncodeDate(2026, 12, 10);
+        r.Valorrecebido = Currency::FromRaw(caso.recebido * 100);
+        dm().iniciaTransacao();
+        EXPECT_TRUE(dao.salvar(r));
+        dm().confirmaTransacao();
+        EXPECT_EQ(Rows("select VALORRECEBIDO from PARCELASCONTASRECEBER order by ID_PARCELA"), caso.parcelas)
+            << caso.recebido;
+    }
+}
+
+TEST_F(InboundWritersTest, AReceivableRefersToTheSaleOfItsOwnOrder) {
+    // The sale of order 202 gets a key of its own; the key 202 now belongs to the sale of order 203.
+    Exec("update VENDAS set ID_VENDA = 900 where ID_VENDA = 202");
+    Exec("insert into VENDAS (ID_VENDA, ID_PEDIDOVENDA, TOTAL) values (202, 203, 16.98)");
+    TContasreceberDAO dao;
+    TContasreceber r;
+    r.Id_pvintegracaoterceiros = 4711;  // order 202
+    r.Id_opintegracaoterceiros = 12;
+    r.Dataemissao = EncodeDate(2026, 12, 10);
+    r.Valorrecebido = Currency::FromInt(10);
+    dm().iniciaTransacao();
+    EXPECT_TRUE(dao.salvar(r));
+    dm().confirmaTransacao();
+    EXPECT_EQ(Value("select OBSERVACAO from CONTASRECEBER where ID_CONTARECEBER = " +
+                    std::to_string(r.Id_contareceber)),
+              "Venda ref. Nº Pedido: 202");
+
+    // An order without a sale of its own: nothing is written.
+    Exec("delete from VENDAS where ID_PEDIDOVENDA = 202");
+    TContasreceber semVenda;
+    semVenda.Id_pvintegracaoterceiros = 4711;
+    semVenda.Id_opintegracaoterceiros = 12;
+    dm().iniciaTransacao();
+    EXPECT_THROW(dao.salvar(semVenda), EConvertError);
+    dm().confirmaTransacao();
+    EXPECT_EQ(Value("select count(*) from CONTASRECEBER"), "2");
 }
 
 TEST_F(InboundWritersTest, AReceivableOfAnUnknownOrderWritesNothing) {

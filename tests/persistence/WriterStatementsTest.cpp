@@ -274,8 +274,14 @@ TEST(WriterStatements, ContasreceberAndItsInstalments) {
     sql.Clear();
     TContasreceberBaseDAO::montaSalvarParcela(r, sql);
     EXPECT_TRUE(LinesAre(
-        sql, {"UPDATE PARCELASCONTASRECEBER", "SET ", "ID_CONTARECEBER = 60", ", DATAQUITACAO = '12/01/2026'",
-              ", VALORRECEBIDO = 150.00", " ", " where id_contareceber = 60"}));
+        sql, {"UPDATE PARCELASCONTASRECEBER p", "SET ", "ID_CONTARECEBER = 60", ", DATAQUITACAO = '12/01/2026'",
+              ", VALORRECEBIDO = MINVALUE(COALESCE(p.VALORRECEBER, 0), MAXVALUE(0, 150.00 - "
+              "COALESCE((select sum(a.VALORRECEBER)",
+              "    from PARCELASCONTASRECEBER a where a.ID_CONTARECEBER = p.ID_CONTARECEBER",
+              "    and (COALESCE(a.NUMEROPARCELA, 0) < COALESCE(p.NUMEROPARCELA, 0)",
+              "    or (COALESCE(a.NUMEROPARCELA, 0) = COALESCE(p.NUMEROPARCELA, 0) and a.ID_PARCELA < "
+              "p.ID_PARCELA))), 0)))",
+              " where p.id_contareceber = 60"}));
 
     // Not settled: no settlement flag, no settlement date.
     r.Quitado = 0;
@@ -288,7 +294,7 @@ TEST(WriterStatements, ContasreceberAndItsInstalments) {
     sql.Clear();
     TContasreceberBaseDAO::montaSalvarParcela(r, sql);
     EXPECT_EQ(sql[3], ", DATAQUITACAO = null");
-    EXPECT_EQ(sql[4], ", VALORRECEBIDO = 100.00");
+    EXPECT_EQ(sql[4].rfind(", VALORRECEBIDO = MINVALUE(COALESCE(p.VALORRECEBER, 0), MAXVALUE(0, 100.00 - ", 0), 0u);
 }
 
 }  // namespace
