@@ -1,5 +1,6 @@
 #include "app/RunModes.h"
 
+#include "config/frmConfig.h"
 #include "core/Console.h"
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -18,8 +19,7 @@ void SynchronisationSteps(ProgramContext& context) {
 }
 
 void ConfigurationMode(ProgramContext&) {
-    // The window hides the console when it opens; without a window there is nothing to hide.
-    GravaLog(kConfigWindowUnavailable);
+    ExecutaModoConfiguracao();
 }
 
 }  // namespace orbelo

@@ -23,8 +23,4 @@ void SynchronisationSteps(ProgramContext& context);
 // Configuration mode ("-c"): hide the console and show the configuration window until it is closed.
 void ConfigurationMode(ProgramContext& context);
 
-// The log entry of configuration mode while the program has no configuration window.
-inline constexpr const char* kConfigWindowUnavailable =
-    "A janela de configuração não está disponível nesta versão do programa.";
-
 }  // namespace orbelo

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/AtomicFile.h"
+#include "platform/Command.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Shortcut.h"
 #include "support/TempDir.h"
@@ -121,6 +122,32 @@ TEST(ShortcutTest, WriteConfigShortcutWritesAnExecutableLauncher) {
     EXPECT_TRUE(WriteConfigShortcut(dir.str()));
     EXPECT_EQ(ReadFile(launcher), LauncherText(dir.str()));
     EXPECT_TRUE(WriteConfigShortcut((dir / "missing").string()));
+}
+
+TEST(CommandTest, FeedsInputReadsBothOutputsAndTheExitCode) {
+    CommandResult r = RunCommand({"sh", "-c", "cat; echo erro >&2; exit 3"}, "linha 1\nlinha 2\n", 30);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.output, "linha 1\nlinha 2\nerro\n");
+    EXPECT_FALSE(r.ok());
+    // Input larger than a pipe holds, while the program writes as much back.
+    const std::string grande(1 << 20, 'x');
+    r = RunCommand({"cat"}, grande, 30);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.output.size(), grande.size());
+}
+
+TEST(CommandTest, AProgramThatIsMissingOrHangsIsReportedNotWaitedFor) {
+    CommandResult missing = RunCommand({"programa-que-nao-existe-xyz"}, "", 30);
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(ProgramOnPath("programa-que-nao-existe-xyz"));
+    EXPECT_TRUE(ProgramOnPath("sh"));
+    // The bound holds even when a child keeps the output open.
+    CommandResult hung = RunCommand({"sh", "-c", "sleep 30 & sleep 30"}, "", 1);
+    EXPECT_TRUE(hung.started);
+    EXPECT_TRUE(hung.timedOut);
+    EXPECT_FALSE(hung.ok());
 }
 
 }  // namespace

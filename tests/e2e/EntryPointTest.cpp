@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "config/frmConfig.h"
 #include "platform/Shortcut.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -123,12 +124,25 @@ TEST_F(EntryPointTest, StartedThroughALinkTheRealProgramFolderCounts) {
     EXPECT_FALSE(fs::exists(root.path() / "bin" / "log.txt"));
 }
 
-TEST_F(EntryPointTest, ConfigurationModeLogsThatTheWindowIsNotAvailable) {
+TEST_F(EntryPointTest, ConfigurationModeWithoutADisplayExplainsInsteadOfAborting) {
     install("IntegracaoOrbelo");
-    ExpectQuiet(run({"-c", "more", "arguments"}));
-    EXPECT_EQ(
-        LogMessages(log()),
-        std::vector<std::string>{"A janela de configuração não está disponível nesta versão do programa."});
+    const std::string explicacao = kSemAmbienteGrafico;
+    struct Case {
+        const char* quem;
+        std::vector<std::string> env;
+    } cases[] = {
+        // A server reached over ssh without X forwarding.
+        {"no display", {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}},
+        // A display that is named but cannot be reached: the toolkit would abort the process.
+        {"unreachable display", {"QT_QPA_PLATFORM=", "DISPLAY=:97", "WAYLAND_DISPLAY=", "XAUTHORITY=/nonexistent"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(log());
+        Outcome o = RunProgramIn(program, {"-c", "more", "arguments"}, root.path(), c.env);
+        EXPECT_EQ(o.exitCode, 0) << c.quem;
+        EXPECT_EQ(o.out, explicacao + "\n") << c.quem;
+        EXPECT_EQ(LogMessages(log()), std::vector<std::string>{explicacao}) << c.quem;
+    }
     EXPECT_EQ(ReadFile(settings()), kNewSettingsFile);
     EXPECT_FALSE(fs::exists(launcher()));
 }

@@ -22,8 +22,16 @@ namespace fs = std::filesystem;
 Outcome RunProgramIn(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir,
                      const std::vector<std::string>& extraEnv, std::chrono::seconds limit) {
     std::vector<std::string> env;
+    // An entry of extraEnv replaces the inherited variable of the same name.
+    auto overridden = [&extraEnv](const char* entry) {
+        const char* eq = std::strchr(entry, '=');
+        const size_t n = eq ? static_cast<size_t>(eq - entry) + 1 : std::strlen(entry);
+        for (const std::string& extra : extraEnv)
+            if (extra.compare(0, n, entry, n) == 0) return true;
+        return false;
+    };
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "ORBELO_", 7) == 0) continue;
+        if (std::strncmp(*e, "ORBELO_", 7) == 0 || overridden(*e)) continue;
         env.emplace_back(*e);
         // A sanitised program reports the leak suppressions it used on standard error: not its output.
         if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0) env.back() += ":print_suppressions=0";

@@ -14,7 +14,7 @@ struct Outcome {
 };
 
 // Runs `program` with `args`, started from `workDir`, with the test process's environment minus every
-// ORBELO_* variable, plus the "NAME=value" entries of `env`. Waits at most `limit`; a program still
+// ORBELO_* variable, plus the "NAME=value" entries of `env` (which replace inherited ones). Waits at most `limit`; a program still
 // running then is killed and the test fails.
 Outcome RunProgramIn(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, const std::vector<std::string>& env = {},
