@@ -427,16 +427,37 @@ TEST_F(StoreSimulatorTest, EveryRequestIsLoggedAsReceivedWithItsStatus) {
     EXPECT_TRUE(sim.requests().empty());
 }
 
+TEST_F(StoreSimulatorTest, ConnectionsAreKeptAliveAcrossRequests) {
+    httplib::Client client("127.0.0.1", sim.port());
+    client.set_keep_alive(true);
+    client.set_read_timeout(10, 0);
+    const httplib::Headers headers = {{"Authorization", "Bearer " + token}};
+    for (int i = 0; i < 3; ++i) {
+        auto r = client.Post("/web_api/products", headers, R"({"name": "Caneta"})", "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 201);
+        EXPECT_EQ(r->get_header_value("Connection"), "");  // no "close": the connection stays open
+    }
+    auto r = client.Put("/web_api/products/1002", headers, R"({"price": "2.50"})", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(sim.record("products", 1002).value()["price"], "2.50");  // found by id among many
+    EXPECT_TRUE(client.is_socket_open());
+}
+
 TEST_F(StoreSimulatorTest, StateSurvivesASaveAndALoad) {
     test::TempDir dir;
     const auto file = dir / "state.json";
-    sim.setStateFile(file);
+    const auto before = sim.changeCount();
     ASSERT_EQ(send("POST", withToken("/web_api/products"), R"({"name": "Caneta"})")->status, 201);
     ASSERT_EQ(send("POST", "/web_api/config/", R"({"precisao": 2})")->status, 200);
     sim.addRecord("customers", {{"name", "Ana"}, {"created", "2024-05-01 10:00:00"}});
+    EXPECT_EQ(sim.changeCount(), before + 3);
+    EXPECT_FALSE(std::filesystem::exists(file));  // nothing written on a change
+    sim.saveStateFile(file);
 
     StoreSimulator second;
-    second.loadStateFile(file);  // written on every change
+    second.loadStateFile(file);
     EXPECT_EQ(second.records("products"), sim.records("products"));
     EXPECT_EQ(second.records("customers"), sim.records("customers"));
     EXPECT_EQ(second.config(), sim.config());
@@ -478,10 +499,13 @@ TEST(StoreSimulatorProgram, ServesSavesAndStopsOnSigterm) {
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
 
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
+    auto readLine = [&] {
+        std::string line;
+        char c;
+        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    };
+    const std::string line = readLine();
     std::smatch m;
     ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) << line;
 
@@ -490,6 +514,12 @@ TEST(StoreSimulatorProgram, ServesSavesAndStopsOnSigterm) {
                          "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 201);
+
+    // On SIGUSR1 the state as it is now is written at once, then acknowledged.
+    kill(pid, SIGUSR1);
+    EXPECT_EQ(readLine(), "state saved");
+    EXPECT_EQ(json::parse(test::ReadFile(state))["tokens"].size(), 1u);
+    close(out[0]);
 
     kill(pid, SIGTERM);
     int status = 0;

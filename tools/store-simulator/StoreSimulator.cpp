@@ -1,6 +1,9 @@
 #include "store-simulator/StoreSimulator.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,11 +13,13 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <random>
 #include <regex>
 #include <thread>
+#include <unordered_map>
 
 namespace orbelo::sim {
 
@@ -357,6 +362,30 @@ void writeFileAtomically(const std::filesystem::path& file, const std::string& t
     if (ec) throw SimulatorError("cannot write " + file.string() + ": " + ec.message());
 }
 
+// Shuts down the connections that the server on 127.0.0.1:port accepted in this process. The HTTP
+// library waits for a kept-alive connection to go idle for its whole time-out before it ends it; a
+// shut-down socket ends it at once, so that stop() never waits for a client that keeps its connection.
+void endAcceptedConnections(int port) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        try {
+            fd = std::stoi(entry.path().filename().string());
+        } catch (const std::exception&) {
+            continue;
+        }
+        sockaddr_in local{}, peer{};
+        socklen_t size = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET ||
+            ntohs(local.sin_port) != port || local.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+            continue;
+        size = sizeof peer;
+        // The listening socket has no peer; a client's own socket has the server's port as its peer's.
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------------------------------------
@@ -410,7 +439,11 @@ struct StoreSimulator::Impl {
     std::vector<TokenEntry> tokens;
 
     std::map<std::string, std::vector<json>> recs;
+    // Position of each record in its kind's list, by id: updates and details are not a scan.
+    std::map<std::string, std::unordered_map<long long, size_t>> positions;
     std::map<std::string, long long> nextIds;
+    // Counts the changes of the state; the program saves its state file when it moved.
+    std::atomic<unsigned long long> changes{0};
     json config = nullptr;
 
     int pageSize = 50;
@@ -422,17 +455,19 @@ struct StoreSimulator::Impl {
 
     std::vector<ActiveFault> faults;
     std::vector<ReceivedRequest> log;
-    std::filesystem::path stateFile;
     std::filesystem::path logFile;
+    std::ofstream logOut;
     std::mt19937_64 rng{std::random_device{}()};
 
     Impl() { resetRecords(); }
 
     void resetRecords() {
         recs.clear();
+        positions.clear();
         nextIds.clear();
         for (const auto& spec : kindSpecs()) {
             recs[spec.name];
+            positions[spec.name];
             nextIds[spec.name] = spec.firstId;
         }
         config = nullptr;
@@ -523,8 +558,10 @@ struct StoreSimulator::Impl {
         }
         // Records go into fresh containers first, so that a bad document changes nothing.
         std::map<std::string, std::vector<json>> oldRecs;
+        std::map<std::string, std::unordered_map<long long, size_t>> oldPositions;
         std::map<std::string, long long> oldIds;
         oldRecs.swap(recs);
+        oldPositions.swap(positions);
         oldIds.swap(nextIds);
         json oldConfig = config;
         try {
@@ -552,6 +589,7 @@ struct StoreSimulator::Impl {
             config = s.contains("config") ? s["config"] : json(nullptr);
         } catch (...) {
             recs.swap(oldRecs);
+            positions.swap(oldPositions);
             nextIds.swap(oldIds);
             config = oldConfig;
             throw;
@@ -586,26 +624,20 @@ struct StoreSimulator::Impl {
         const std::string stamp = formatTime(now());
         if (!r.contains("created")) r["created"] = stamp;
         if (!r.contains("modified")) r["modified"] = r["created"];
+        positions[spec.name][id] = list.size();
         list.push_back(r);
         return r;
     }
 
     json* findRecord(const std::string& kind, long long id) {
-        for (auto& r : recs[kind])
-            if (idValue(r["id"]) == id) return &r;
-        return nullptr;
+        const auto& byId = positions[kind];
+        const auto it = byId.find(id);
+        return it == byId.end() ? nullptr : &recs[kind][it->second];
     }
 
-    // After every change: the state file, when there is one, gets the new state.
-    void changed() {
-        if (stateFile.empty()) return;
-        try {
-            writeFileAtomically(stateFile,
-                                stateLocked().dump(2, ' ', false, json::error_handler_t::replace) + "\n");
-        } catch (const std::exception& e) {
-            std::cerr << "store-simulator: " << e.what() << std::endl;
-        }
-    }
+    // After every change. Nothing is written here: the state stays in memory and the program saves
+    // it when the count moved (a store of many records is not rewritten per request).
+    void changed() { ++changes; }
 
     // ---- tokens ----
 
@@ -988,16 +1020,19 @@ struct StoreSimulator::Impl {
     // ---- one request ----
 
     void writeLogLine(const ReceivedRequest& r) {
-        if (logFile.empty()) return;
+        if (!logOut.is_open()) return;
         json headers = json::object();
         for (const auto& [k, v] : r.headers)
             headers[k] = headers.contains(k) ? headers[k].get<std::string>() + ", " + v : v;
         json line = {
             {"time", formatTime(now())}, {"method", r.method}, {"target", r.target}, {"path", r.path},
             {"headers", headers},        {"body", r.body},     {"status", r.status}};
-        std::ofstream out(logFile, std::ios::app | std::ios::binary);
-        out << dumpJson(line) << '\n';
-        if (!out) std::cerr << "store-simulator: cannot write " << logFile.string() << std::endl;
+        // Flushed per line: a reader sees every request that was answered.
+        logOut << dumpJson(line) << '\n' << std::flush;
+        if (!logOut) {
+            std::cerr << "store-simulator: cannot write " << logFile.string() << std::endl;
+            logOut.clear();
+        }
     }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
@@ -1089,9 +1124,11 @@ void StoreSimulator::start(int port) {
     server->Put(".*", handler);
     server->Patch(".*", handler);
     server->Delete(".*", handler);
-    // One request per connection: no idle connection can keep stop() waiting.
-    server->set_keep_alive_max_count(1);
-    server->set_keep_alive_timeout(1);
+    // Connections are kept alive, as a store's are (stop() ends the idle ones). Each open connection
+    // holds a worker thread.
+    server->set_keep_alive_max_count(std::numeric_limits<int>::max());
+    server->set_keep_alive_timeout(5);
+    server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     int bound = port == 0 ? server->bind_to_any_port("127.0.0.1")
                           : (server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0) throw SimulatorError("cannot listen on 127.0.0.1:" + std::to_string(port));
@@ -1123,6 +1160,7 @@ void StoreSimulator::stop() {
     }
     impl_->cv.notify_all();
     impl_->server->stop();
+    endAcceptedConnections(impl_->port);
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->server.reset();
 }
@@ -1165,14 +1203,18 @@ void StoreSimulator::saveStateFile(const std::filesystem::path& file) const {
     writeFileAtomically(file, state().dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
-void StoreSimulator::setStateFile(const std::filesystem::path& file) {
-    std::lock_guard lock(impl_->mu);
-    impl_->stateFile = file;
+unsigned long long StoreSimulator::changeCount() const {
+    return impl_->changes.load();
 }
 
 void StoreSimulator::setLogFile(const std::filesystem::path& file) {
     std::lock_guard lock(impl_->mu);
+    impl_->logOut.close();
+    impl_->logOut.clear();
     impl_->logFile = file;
+    if (file.empty()) return;
+    impl_->logOut.open(file, std::ios::app | std::ios::binary);
+    if (!impl_->logOut) throw SimulatorError("cannot write " + file.string());
 }
 
 void StoreSimulator::setCredentials(const Credentials& credentials) {

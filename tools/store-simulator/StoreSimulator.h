@@ -97,8 +97,9 @@ public:
     void loadState(const nlohmann::json& state);  // replaces the records, credentials and tokens
     void loadStateFile(const std::filesystem::path& file);
     void saveStateFile(const std::filesystem::path& file) const;
-    // From now on the state document is written to this file after every change (empty path: off).
-    void setStateFile(const std::filesystem::path& file);
+    // Grows with every change of the state (records, tokens, settings): whoever keeps a state file
+    // saves it when this moved. The simulator itself writes no file on a change.
+    unsigned long long changeCount() const;
     // From now on one JSON line per request received is appended to this file (empty path: off).
     void setLogFile(const std::filesystem::path& file);
 

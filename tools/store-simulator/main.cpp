@@ -1,10 +1,13 @@
 // The store simulator as a program, for the demo and the end-to-end tests:
 //   store-simulator [--port N] [--state FILE] [--log FILE]
 //                   [--consumer-key K] [--consumer-secret S] [--code C]
-// It prints "listening on 127.0.0.1:PORT" once it serves, saves its state after every change and at
-// exit, and stops cleanly on SIGTERM or SIGINT.
+// It prints "listening on 127.0.0.1:PORT" once it serves and stops cleanly on SIGTERM or SIGINT. The
+// state is kept in memory and written to the state file at exit, within a second of a change, and at
+// once on SIGUSR1 (then it prints "state saved"): a store of many records is not rewritten per request.
 #include <pthread.h>
 #include <signal.h>
+
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     orbelo::sim::StoreSimulator simulator;
@@ -95,10 +99,7 @@ int main(int argc, char** argv) {
         if (options->consumerSecret) credentials.consumerSecret = *options->consumerSecret;
         if (options->code) credentials.code = *options->code;
         simulator.setCredentials(credentials);
-        if (!options->state.empty()) {
-            simulator.setStateFile(options->state);
-            simulator.saveStateFile(options->state);
-        }
+        if (!options->state.empty()) simulator.saveStateFile(options->state);
         if (!options->log.empty()) simulator.setLogFile(options->log);
         simulator.start(options->port);
     } catch (const std::exception& e) {
@@ -107,17 +108,34 @@ int main(int argc, char** argv) {
     }
     std::cout << "listening on 127.0.0.1:" << simulator.port() << std::endl;
 
-    int received = 0;
-    sigwait(&signals, &received);
-
-    simulator.stop();
-    if (!options->state.empty()) {
+    // Saves the state when it changed since the last save (always when asked).
+    unsigned long long saved = simulator.changeCount();
+    auto save = [&](bool always) {
+        if (options->state.empty()) return true;
+        const unsigned long long now = simulator.changeCount();
+        if (!always && now == saved) return true;
         try {
             simulator.saveStateFile(options->state);
+            saved = now;
+            return true;
         } catch (const std::exception& e) {
             std::cerr << "store-simulator: " << e.what() << std::endl;
-            return 1;
+            return false;
+        }
+    };
+    for (;;) {
+        const timespec second{1, 0};
+        const int received = sigtimedwait(&signals, nullptr, &second);
+        if (received == SIGUSR1) {
+            save(true);
+            std::cout << "state saved" << std::endl;
+        } else if (received == SIGTERM || received == SIGINT) {
+            break;
+        } else {
+            save(false);
         }
     }
-    return 0;
+
+    simulator.stop();
+    return save(true) ? 0 : 1;
 }
