@@ -125,13 +125,14 @@ void montaJsonCliente(const TObjectList<TClientes>& clientes, std::string& json)
     Corpo corpo;
     corpo["name"] = Trim(c.Nome);
     corpo["rg"] = Trim(c.Rg);
-    corpo["cpf"] = Trim(c.Cpf);
-    corpo["phone"] = Trim(c.Telefone);
-    corpo["birth_date"] = DataISO(c.DataNasc);
+    // The store keeps documents and phones as digits (what the customers' import reads and formats).
+    corpo["cpf"] = SoDigitos(c.Cpf);
+    corpo["phone"] = DigitosTelefone(c.Telefone);
+    corpo["birth_date"] = c.DataNasc <= 0 ? std::string() : DataISO(c.DataNasc);
     // An address of blanks only is no address: the contact address goes instead.
     const std::string email = Trim(c.Email);
     corpo["email"] = email.empty() ? Trim(c.EmailContato1) : email;
-    corpo["cnpj"] = Trim(c.Cgc);
+    corpo["cnpj"] = SoDigitos(c.Cgc);
     corpo["company_name"] = Trim(c.Razaosocial);
     corpo["type"] = c.PessoaFisica == 1 ? "0" : "1";
     Corpo endereco;

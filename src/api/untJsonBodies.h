@@ -5,7 +5,7 @@
 // Common rules of the hand-built bodies: a builder reads only the first record of its list (the
 // deleted-records body reads all of them); numbers kept as text are decimal text inside a JSON string
 // unless the key is a bare number; amounts are FormataValor with two decimals inside a JSON string;
-// dates are "yyyy-MM-dd" (a record without a date gives 1899-12-30). Every text goes through the JSON
+// dates are "yyyy-MM-dd" (a customer without a birth date gives ""). Every text goes through the JSON
 // writer, so quotes, backslashes and control characters are escaped and no value can change the shape
 // of a body. Bytes that are not UTF-8 are replaced rather than refused: a builder never fails on the
 // values of a record. An empty list is a caller error (Exception).

@@ -400,6 +400,27 @@ bool ContemPonto(const std::string& text) {
     return text.find('.') != std::string::npos;
 }
 
+std::string SoDigitos(const std::string& text) {
+    std::string digits;
+    for (const char c : text)
+        if (c >= '0' && c <= '9') digits += c;
+    return digits;
+}
+
+std::string FormataTelefone(const std::string& text) {
+    const std::string d = SoDigitos(text);
+    if (d.size() == 10) return "0" + d.substr(0, 2) + " " + d.substr(2, 4) + "-" + d.substr(6);
+    if (d.size() == 11) return "0" + d.substr(0, 2) + " " + d.substr(2, 5) + "-" + d.substr(7);
+    return d;
+}
+
+std::string DigitosTelefone(const std::string& text) {
+    const std::string d = SoDigitos(text);
+    // Area codes never begin with 0: a leading 0 before ten or eleven digits is the trunk prefix.
+    if ((d.size() == 11 || d.size() == 12) && d.front() == '0') return d.substr(1);
+    return d;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Regional texts
 

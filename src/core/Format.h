@@ -36,6 +36,15 @@ std::string FormataCPF(const std::string& text);
 std::string FormataCNPJ(const std::string& text);
 bool ContemLetra(const std::string& text);
 bool ContemPonto(const std::string& text);
+// The ASCII digits of text, in order.
+std::string SoDigitos(const std::string& text);
+// A Brazilian phone number as the ERP shows it, from any writing of it: ten digits (area code first)
+// give "0dd dddd-dddd", eleven (a mobile) "0dd ddddd-dddd"; any other count gives the digits as they
+// are. No digit is ever dropped; a text without digits gives "".
+std::string FormataTelefone(const std::string& text);
+// The digits of a phone as the ERP shows it, without the trunk "0" that FormataTelefone puts before
+// the area code: FormataTelefone(x) read back gives the digits of x.
+std::string DigitosTelefone(const std::string& text);
 
 // Regional texts: short date "dd/mm/yyyy", long time "hh:mm:ss", both "dd/mm/yyyy hh:mm:ss".
 std::string ShortDate(TDateTime value);

@@ -188,11 +188,14 @@ std::string ParamBytes(const Param& p, const std::string& charset) {
     return {};
 }
 
+constexpr unsigned kCharSetOctets = 1;
+
 struct Column {
     std::string name;
     unsigned type = 0;
     int scale = 0;
     unsigned length = 0;
+    unsigned charSet = 0;
     unsigned offset = 0;
     unsigned nullOffset = 0;
 };
@@ -206,6 +209,7 @@ std::vector<Column> Describe(Firebird::ThrowStatusWrapper* st, IMessageMetadata*
         c.type = meta->getType(st, i) & ~1u;
         c.scale = meta->getScale(st, i);
         c.length = meta->getLength(st, i);
+        c.charSet = meta->getCharSet(st, i);
         c.offset = meta->getOffset(st, i);
         c.nullOffset = meta->getNullOffset(st, i);
     }
@@ -302,10 +306,16 @@ std::vector<Value> DecodeRow(Firebird::ThrowStatusWrapper* st, IAttachment* att,
                 v.kind = Value::Kind::Time;
                 v.f = static_cast<double>(Load<ISC_TIME>(p)) / kTicksPerDay;
                 break;
-            case SQL_TEXT:
+            case SQL_TEXT: {
+                // A fixed-length text comes padded with blanks up to its length: read without them
+                // (binary text, character set OCTETS, is padded with zero bytes and kept whole).
                 v.kind = Value::Kind::Text;
-                v.bytes.assign(reinterpret_cast<const char*>(p), c.length);
+                size_t tamanho = c.length;
+                if (c.charSet != kCharSetOctets)
+                    while (tamanho > 0 && p[tamanho - 1] == ' ') --tamanho;
+                v.bytes.assign(reinterpret_cast<const char*>(p), tamanho);
                 break;
+            }
             case SQL_VARYING:
                 v.kind = Value::Kind::Text;
                 v.bytes.assign(reinterpret_cast<const char*>(p + 2), Load<uint16_t>(p));

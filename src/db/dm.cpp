@@ -116,18 +116,13 @@ std::string TDataModule1::ProximoCodigo(const std::string& tabela, const std::st
         qr.Open();
         if (qr.IsEmpty()) return "1";
 
+        // Codes that are not whole numbers ("A15", "3.5", "12-3") are not in the numbering.
         int64_t maximo = 0;
-        qr.First();
-        const std::string primeiro = Trim(qr.Fields(0).AsString());
-        if (!primeiro.empty() && !TryStrToInt64(primeiro, maximo)) {
-            maximo = 0;
-            qr.Next();
-        }
-        for (; !qr.Eof(); qr.Next()) {
+        for (qr.First(); !qr.Eof(); qr.Next()) {
+            int64_t valor = 0;
             const std::string texto = Trim(qr.Fields(0).AsString());
-            if (texto.empty() || ContemLetra(texto) || ContemPonto(texto)) continue;
-            const int64_t valor = StrToInt64(texto);
-            if (valor > maximo) maximo = valor;
+            if (!ContemLetra(texto) && !ContemPonto(texto) && TryStrToInt64(texto, valor) && valor > maximo)
+                maximo = valor;
         }
         return std::to_string(maximo + 1);
     } catch (const std::exception&) {

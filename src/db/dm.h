@@ -65,8 +65,8 @@ public:
 
     // Next key: the generator G_<tabela> advanced by one, or max(id) + 1 when the generator is missing.
     int32_t ProximoID(const std::string& tabela, const std::string& id);
-    // Next code over a text code column: the largest numeric code + 1 ("1" for no rows); "" when a
-    // code without letters and dots is not a number.
+    // Next code over a text code column: the largest code that is a whole number, + 1 ("1" when there
+    // is none); codes that are not whole numbers are left out. "" when the column cannot be read.
     std::string ProximoCodigo(const std::string& tabela, const std::string& codigo);
     std::string getUserAgent() const;
     // Unscrambles a byte string; only the first (length mod 256) bytes are processed.

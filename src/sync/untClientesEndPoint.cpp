@@ -38,22 +38,6 @@ int Numero(const std::string& texto, size_t inicio, size_t tamanho) {
     return std::stoi(texto.substr(inicio, tamanho));
 }
 
-// Lays the characters of `valor` in order into the '#' places of `layout`; the other characters of
-// the layout are literals.
-std::string Dispoe(const std::string& valor, const char* layout) {
-    std::string saida;
-    size_t proximo = 0;
-    for (const char* c = layout; *c; ++c) {
-        if (*c == '#') {
-            saida += proximo < valor.size() ? valor[proximo] : ' ';
-            ++proximo;
-        } else {
-            saida += *c;
-        }
-    }
-    return saida;
-}
-
 // The store's text of a member, or nothing when the member is absent or null.
 const json* Membro(const json& objeto, const char* nome) {
     const auto it = objeto.find(nome);
@@ -73,7 +57,9 @@ const RegraCliente kRegrasCliente[] = {
          if (!t.empty()) c.Cgc = FormataCNPJ(t);
      }},
     {"created", [](const json&, const std::string& t, TClientes& c) { c.DataCadastro = LeDataHoraLoja(t); }},
-    {"name", [](const json&, const std::string& t, TClientes& c) { c.Razaosocial = t; }},
+    // "name" and "company_name" are the ERP's NOME and RAZAOSOCIAL, the same both ways (the customer
+    // body sends them back from there).
+    {"name", [](const json&, const std::string& t, TClientes& c) { c.Nome = t; }},
     {"rg", [](const json&, const std::string& t, TClientes& c) { c.Rg = t; }},
     {"cpf",
      [](const json&, const std::string& t, TClientes& c) {
@@ -81,11 +67,10 @@ const RegraCliente kRegrasCliente[] = {
      }},
     {"phone",
      [](const json& cliente, const std::string& t, TClientes& c) {
-         if (!t.empty()) {
-             c.Telefone = MascaraTelefone(t);
-         } else if (const json* celular = Membro(cliente, "cellphone")) {
-             const std::string numero = TextoDoMembro(*celular);
-             if (!numero.empty()) c.Telefone = MascaraCelular(numero);
+         c.Telefone = FormataTelefone(t);
+         if (c.Telefone.empty()) {
+             if (const json* celular = Membro(cliente, "cellphone"))
+                 c.Telefone = FormataTelefone(TextoDoMembro(*celular));
          }
      }},
     {"birth_date",
@@ -94,8 +79,7 @@ const RegraCliente kRegrasCliente[] = {
      }},
     {"gender", [](const json&, const std::string& t, TClientes& c) { c.Sexo = t; }},
     {"email", [](const json&, const std::string& t, TClientes& c) { c.Email = t; }},
-    {"company_name",
-     [](const json&, const std::string& t, TClientes& c) { c.Nome = t.empty() ? c.Razaosocial : t; }},
+    {"company_name", [](const json&, const std::string& t, TClientes& c) { c.Razaosocial = t; }},
     {"state_inscription", [](const json&, const std::string& t, TClientes& c) { c.InscricaoEstadual = t; }},
     {"address", [](const json&, const std::string& t, TClientes& c) { c.Endereco = t; }},
     {"zip_code", [](const json&, const std::string& t, TClientes& c) { c.Cep = t; }},
@@ -209,14 +193,6 @@ std::string TextoDoMembro(const json& valor) {
     return valor.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string MascaraTelefone(const std::string& valor) {
-    return Dispoe(valor, "0## ####-####");
-}
-
-std::string MascaraCelular(const std::string& valor) {
-    return Dispoe(valor, "0## #####-####");
-}
-
 // ---- paging of the store's lists ------------------------------------------------------------------
 
 std::string FiltroDaLista(TDateTime integracao, TDateTime propria) {
@@ -250,7 +226,7 @@ void PreencheClienteDaLoja(const json& cliente, TClientes& destino) {
         const json* valor = Membro(cliente, regra.membro);
         if (valor) regra.aplica(cliente, TextoDoMembro(*valor), destino);
     }
-    // A store customer without a company name is known by its name.
+    // A store customer without a name is known in the ERP by its company name.
     if (destino.Nome.empty()) destino.Nome = destino.Razaosocial;
 }
 

@@ -26,11 +26,6 @@ std::string DataHoraLoja(TDateTime valor);
 Currency LeValorLoja(const std::string& texto);
 // A member's value as text: a string as it is, null as "null", anything else as compact JSON.
 std::string TextoDoMembro(const nlohmann::json& valor);
-// The store's phone numbers in the ERP's layouts: the characters of the value laid in order into the
-// digit places of "0dd dddd-dddd" (phone) or "0dd ddddd-dddd" (cellphone); places left over are blanks,
-// characters beyond the last place are dropped.
-std::string MascaraTelefone(const std::string& valor);
-std::string MascaraCelular(const std::string& valor);
 
 // ---- paging of the store's lists ------------------------------------------------------------------
 //

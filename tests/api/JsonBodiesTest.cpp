@@ -128,9 +128,9 @@ TEST_F(JsonBodiesTest, ManufacturerBodyWrapsTheTrimmedNameThreeTimes) {
               R"("title":"Laticínios Serra Azul"}})");
 }
 
-TEST_F(JsonBodiesTest, CustomerBodyTrimsWhereTheTableSaysAndKeepsTheAddressAsStored) {
+TEST_F(JsonBodiesTest, CustomerBodySendsDigitsOfDocumentsAndPhonesAndKeepsTheAddressAsStored) {
     EXPECT_EQ(Corpo(Cliente(), montaJsonCliente),
-              R"({"name":"Ana Souza","rg":"12.345.678-9","cpf":"111.222.333-44","phone":"(11) 5555-0000",)"
+              R"({"name":"Ana Souza","rg":"12.345.678-9","cpf":"11122233344","phone":"1155550000",)"
               R"("birth_date":"1990-03-07","email":"ana@exemplo.com","cnpj":"","company_name":"","type":"0",)"
               R"("CustomerAddress":[{"address":"Rua A ","zip_code":"01000-000","neighborhood":" Centro",)"
               R"("city":"São Paulo","state":"SP","number":" 10","complement":"ap 3","country":"BRA"}]})");
@@ -178,7 +178,26 @@ TEST_F(JsonBodiesTest, CustomerTypeAndBirthDate) {
     }
     auto semData = Cliente();
     semData->DataNasc = 0;
-    EXPECT_EQ(json::parse(Corpo(std::move(semData), montaJsonCliente))["birth_date"], "1899-12-30");
+    EXPECT_EQ(json::parse(Corpo(std::move(semData), montaJsonCliente))["birth_date"], "");
+}
+
+TEST_F(JsonBodiesTest, CustomerPhoneAndCnpjGoAsTheDigitsTheStoreSent) {
+    struct Caso {
+        std::string telefone, esperado;
+    };
+    // The phone as the import stores it, or as the ERP's users type it.
+    const std::vector<Caso> casos = {
+        {"011 4004-1234", "1140041234"}, {"011 98765-4321", "11987654321"}, {"(11) 3456-7890", "1134567890"},
+        {"3456-7890", "34567890"},       {"", ""},
+    };
+    for (const auto& caso : casos) {
+        auto c = Cliente();
+        c->Telefone = caso.telefone;
+        EXPECT_EQ(json::parse(Corpo(std::move(c), montaJsonCliente))["phone"], caso.esperado) << caso.telefone;
+    }
+    auto empresa = Cliente();
+    empresa->Cgc = "11.444.777/0001-61";
+    EXPECT_EQ(json::parse(Corpo(std::move(empresa), montaJsonCliente))["cnpj"], "11444777000161");
 }
 
 TEST_F(JsonBodiesTest, BrandPaymentAndOrderStatusUpdateBodies) {

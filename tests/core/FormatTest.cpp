@@ -358,6 +358,30 @@ TEST(FormataCNPJ, Mask) {
     }
 }
 
+TEST(FormataTelefone, TenDigitsLandlineElevenMobileOtherwiseTheDigits) {
+    struct Case {
+        const char* text;
+        const char* formatted;
+        const char* digits;  // DigitosTelefone of the formatted text
+    };
+    const Case cases[] = {
+        {"1140041234", "011 4004-1234", "1140041234"},
+        {"11987654321", "011 98765-4321", "11987654321"},
+        {"(11) 3456-7890", "011 3456-7890", "1134567890"},
+        {"(11) 98765-4321", "011 98765-4321", "11987654321"},
+        {"34567890", "34567890", "34567890"},                // no area code: as typed, digits only
+        {"+55 11 98765-4321", "5511987654321", "5511987654321"},  // country code: every digit kept
+        {"119876", "119876", "119876"},
+        {"ramal", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FormataTelefone(c.text), c.formatted);
+        EXPECT_EQ(DigitosTelefone(c.formatted), c.digits);
+    }
+}
+
 TEST(ContemLetraContemPonto, Table) {
     struct Case {
         std::string text;

@@ -151,7 +151,7 @@ TEST_F(ContextTest, ProximoCodigoOverMixedCodes) {
         {{"AB", "C", "x1"}, "1"},
         {{"A15", "7", "10"}, "11"},              // an unreadable first code is skipped
         {{"12-3", "5"}, "6"},                    // ... even one without letters and dots
-        {{"5", "12-3"}, ""},                     // later, such a code makes the whole answer empty
+        {{"5", "12-3", "+7", " 9 "}, "10"},      // codes that are not whole numbers are left out anywhere
         {{"", nullptr, "8", "4"}, "9"},          // empty and null codes are skipped
         {{"99999999999", "2"}, "100000000000"},  // 64-bit codes
     };

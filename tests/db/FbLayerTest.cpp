@@ -79,7 +79,8 @@ TEST_F(FbLayerTest, EveryColumnTypeRoundTripsThroughATable) {
     db.exec(
         {"create table TIPOS (ID integer not null primary key, SM smallint, NI integer, N93 numeric(9,3),"
          " N152 numeric(15,2), D122 decimal(12,2), FL float, DP double precision, DT date, TS timestamp,"
-         " CH char(6), VC varchar(40), BT blob sub_type 1, BB blob sub_type 0)"});
+         " CH char(6), CO char(4) character set octets, VC varchar(40), BT blob sub_type 1,"
+         " BB blob sub_type 0)"});
     const std::string longText = LongText();
     const std::string allBytes = AllBytes();
     const std::vector<TypeCase> cases = {
@@ -126,8 +127,16 @@ TEST_F(FbLayerTest, EveryColumnTypeRoundTripsThroughATable) {
          [](const Field& f) { EXPECT_NEAR(f.AsDateTime(), EncodeDateTime(2026, 12, 31, 14, 5, 0), 1e-9); }},
         {"TS", [](Param& p) { p.SetDateTime(EncodeDate(2026, 1, 2)); },
          [](const Field& f) { EXPECT_EQ(f.AsString(), "02/01/2026"); }},
+        // A fixed-length text reads without the blanks that pad it; blanks inside or in front stay.
         {"CH", [](Param& p) { p.SetString("ab"); },
-         [](const Field& f) { EXPECT_EQ(f.AsString(), "ab    "); }},
+         [](const Field& f) {
+             EXPECT_EQ(f.AsString(), "ab");
+             EXPECT_EQ(f.AsBytes(), "ab");
+         }},
+        {"CH", [](Param& p) { p.SetString(" a b"); }, [](const Field& f) { EXPECT_EQ(f.AsString(), " a b"); }},
+        // Binary fixed-length text is padded with zero bytes and comes whole, a trailing blank included.
+        {"CO", [](Param& p) { p.SetBytes("a "); },
+         [](const Field& f) { EXPECT_EQ(f.AsBytes(), std::string("a \0\0", 4)); }},
         {"VC", [](Param& p) { p.SetString("Ação e pão"); },
          [](const Field& f) { EXPECT_EQ(f.AsString(), "Ação e pão"); }},
         {"VC", [](Param& p) { p.SetInteger(-42); }, [](const Field& f) { EXPECT_EQ(f.AsString(), "-42"); }},

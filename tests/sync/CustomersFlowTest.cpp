@@ -40,8 +40,8 @@ TEST(ClienteDaLojaTest, MembersMapOntoTheCustomerByTheirRules) {
              EXPECT_EQ(c.PessoaFisica, 1);
              EXPECT_EQ(c.Cpf, "390.533.447-05");
              EXPECT_EQ(c.Cgc, "");
-             EXPECT_EQ(c.Razaosocial, "Ana Lúcia");
              EXPECT_EQ(c.Nome, "Ana Lúcia");
+             EXPECT_EQ(c.Razaosocial, "");
          }},
         {"company",
          {{"type", "1"},
@@ -51,8 +51,8 @@ TEST(ClienteDaLojaTest, MembersMapOntoTheCustomerByTheirRules) {
          [](const TClientes& c) {
              EXPECT_EQ(c.PessoaFisica, 0);
              EXPECT_EQ(c.Cgc, "45.997.418/0001-53");
-             EXPECT_EQ(c.Razaosocial, "Açúcar Ltda");
-             EXPECT_EQ(c.Nome, "Doces Açúcar");
+             EXPECT_EQ(c.Nome, "Açúcar Ltda");
+             EXPECT_EQ(c.Razaosocial, "Doces Açúcar");
          }},
         {"other type", {{"type", "2"}}, [](const TClientes& c) { EXPECT_EQ(c.PessoaFisica, 0); }},
         {"ten-digit phone",
@@ -61,9 +61,12 @@ TEST(ClienteDaLojaTest, MembersMapOntoTheCustomerByTheirRules) {
         {"empty phone, cellphone",
          {{"phone", ""}, {"cellphone", "11987654321"}},
          [](const TClientes& c) { EXPECT_EQ(c.Telefone, "011 98765-4321"); }},
-        {"short phone",
-         {{"phone", "119876"}},
-         [](const TClientes& c) { EXPECT_EQ(c.Telefone, "011 9876-    "); }},
+        {"no name, company name",
+         {{"name", ""}, {"company_name", "Doces Açúcar"}},
+         [](const TClientes& c) { EXPECT_EQ(c.Nome + "|" + c.Razaosocial, "Doces Açúcar|Doces Açúcar"); }},
+        {"phone without digits, cellphone",
+         {{"phone", "-"}, {"cellphone", "(11) 98765-4321"}},
+         [](const TClientes& c) { EXPECT_EQ(c.Telefone, "011 98765-4321"); }},
         {"no phone member",
          {{"cellphone", "11987654321"}},
          [](const TClientes& c) { EXPECT_EQ(c.Telefone, ""); }},
@@ -177,7 +180,7 @@ TEST_F(ClientesEnvioTest, NewCustomersAreCreatedWithTheirIdWrittenBackAndUpdated
     EXPECT_EQ(r[3].method + " " + r[3].target, "PUT /web_api/customers/77" + token);
     const json maria = json::parse(r[0].body);
     EXPECT_EQ(maria["name"], "Maria da Conceição Araújo");
-    EXPECT_EQ(maria["cpf"], "529.982.247-25");
+    EXPECT_EQ(maria["cpf"], "52998224725");
     EXPECT_EQ(maria["type"], "0");
     EXPECT_EQ(json::parse(r[2].body)["type"], "1");
     EXPECT_EQ(idLoja(1), "5001");
@@ -337,7 +340,7 @@ TEST_F(ClientesImportacaoTest, StoreCustomersAreImportedWithTheirMapping) {
     EXPECT_EQ(linhas[0], (std::vector<std::string>{"6",
                                                    "6",
                                                    "Ana Lúcia Gonçalves",
-                                                   "Ana Lúcia Gonçalves",
+                                                   "<null>",
                                                    "1",
                                                    "862.883.667-57",
                                                    "<null>",
@@ -358,8 +361,8 @@ TEST_F(ClientesImportacaoTest, StoreCustomersAreImportedWithTheirMapping) {
                                                    "5001"}));
     EXPECT_EQ(linhas[1], (std::vector<std::string>{"7",
                                                    "7",
-                                                   "Doceria Açúcar",
                                                    "Açúcar & Cia Ltda",
+                                                   "Doceria Açúcar",
                                                    "0",
                                                    "<null>",
                                                    "45.997.418/0001-53",
