@@ -372,6 +372,44 @@ TEST_F(StoreSimulatorTest, ScriptedFaultsHitOnlyTheMatchingRequests) {
     EXPECT_EQ(send("GET", "/web_api/auth?refresh_token=x", "", "")->status, 401);
 }
 
+TEST_F(StoreSimulatorTest, AServedAnswerCanHaveItsBodyOrHeadersReplaced) {
+    sim.setPageSize(1);
+    sim.addRecord("customers", {{"name", "Ana"}, {"cpf", "1"}});
+    sim.addRecord("customers", {{"name", "Bia"}, {"cpf", "2"}});
+
+    // The create is served (the record is stored) and only its answer's body is replaced.
+    sim.replaceBodyOnce("POST", "/web_api/products/?", "<html>proxy</html>");
+    auto r = send("POST", withToken("/web_api/products"), R"({"name": "a"})");
+    EXPECT_EQ(r->status, 201);
+    EXPECT_EQ(r->body, "<html>proxy</html>");
+    EXPECT_EQ(sim.records("products").size(), 1u);
+
+    // The body edited from the real one; one header replaced, one removed, one added.
+    Fault f;
+    f.method = "GET";
+    f.pathPattern = "/web_api/customers/?";
+    f.serve = true;
+    f.editBody = [](const std::string& body) {
+        json j = json::parse(body);
+        j["Customers"][0]["Customer"]["name"] = {{"first", "Ana"}};
+        return j.dump();
+    };
+    f.headers = {{"total", "muitos"}, {"MEUSPEDIDOS_LIMITOU_REGISTROS", std::nullopt}, {"X-Extra", "1"}};
+    sim.addFault(f);
+    r = send("GET", withToken("/web_api/customers"));
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(bodyOf(r)["Customers"][0]["Customer"]["name"], (json{{"first", "Ana"}}));
+    EXPECT_EQ(r->get_header_value("total"), "muitos");
+    EXPECT_FALSE(r->has_header("MEUSPEDIDOS_LIMITOU_REGISTROS"));
+    EXPECT_EQ(r->get_header_value("X-Extra"), "1");
+
+    // Spent: the next answer is the store's own.
+    r = send("GET", withToken("/web_api/customers"));
+    EXPECT_EQ(bodyOf(r)["Customers"][0]["Customer"]["name"], "Ana");
+    EXPECT_EQ(r->get_header_value("total"), "2");
+    EXPECT_EQ(r->get_header_value("MEUSPEDIDOS_LIMITOU_REGISTROS"), "1");
+}
+
 TEST_F(StoreSimulatorTest, AHeldReplyTimesTheClientOutAndDoesNotBlockStop) {
     sim.holdReplyOnce("POST", "/web_api/products/?");
     httplib::Client client("127.0.0.1", sim.port());

@@ -1053,7 +1053,8 @@ struct StoreSimulator::Impl {
         log.push_back(entry);
         Answer answer;
         bool answered = false;
-        if (auto fault = takeFault(req)) {
+        const std::optional<Fault> fault = takeFault(req);
+        if (fault) {
             if (fault->hold) {
                 auto until = [&] { return stopping; };
                 if (fault->holdFor.count() == 0)
@@ -1065,7 +1066,7 @@ struct StoreSimulator::Impl {
                     res.status = 503;
                     return;
                 }
-            } else {
+            } else if (!fault->serve) {
                 answer = faultAnswer(*fault);
                 answered = true;
             }
@@ -1079,6 +1080,10 @@ struct StoreSimulator::Impl {
             } catch (const std::exception& e) {
                 answer = errorAnswer(500, std::string("Falha interna do simulador: ") + e.what());
             }
+            if (fault && fault->serve) {
+                if (!fault->body.empty()) answer.body = fault->body;
+                if (fault->editBody) answer.body = fault->editBody(answer.body);
+            }
         }
         log[index].status = answer.status;
         writeLogLine(log[index]);
@@ -1087,6 +1092,12 @@ struct StoreSimulator::Impl {
         res.status = answer.status;
         for (const auto& [k, v] : answer.headers) res.set_header(k, v);
         res.set_content(answer.body, "application/json; charset=utf-8");
+        if (fault && !fault->hold) {
+            for (const auto& [k, v] : fault->headers) {
+                res.headers.erase(k);
+                if (v) res.set_header(k, *v);
+            }
+        }
     }
 };
 
@@ -1334,6 +1345,16 @@ void StoreSimulator::rateRefusalOnce(int secondsToWait, int limit, const std::st
 
 void StoreSimulator::serverErrorOnce(const std::string& method, const std::string& pathPattern) {
     failNth(method, pathPattern, 1, 500);
+}
+
+void StoreSimulator::replaceBodyOnce(const std::string& method, const std::string& pathPattern,
+                                     const std::string& body) {
+    Fault f;
+    f.method = method;
+    f.pathPattern = pathPattern;
+    f.serve = true;
+    f.body = body;
+    addFault(f);
 }
 
 void StoreSimulator::holdReplyOnce(const std::string& method, const std::string& pathPattern,

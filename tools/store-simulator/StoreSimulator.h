@@ -6,6 +6,7 @@
 // plays scripted faults and keeps a log of every request it received. README.md gives the contract.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -61,6 +62,9 @@ struct ReceivedRequest {
 // match is answered with `status` and `body` instead of being served, and so are the `times - 1`
 // matching requests after it. With `hold`, the reply is held instead: until `holdFor` has passed
 // (then the request is served normally, late) or, when `holdFor` is zero, until the simulator stops.
+// With `serve`, the request is served normally (with everything it changes) and only its answer is
+// altered: a non-empty `body` replaces the body and `editBody` rewrites it; `status` is not used.
+// `headers` are set (a value) or removed (no value) on the answer of any fault that answers.
 struct Fault {
     std::string method;       // "GET", "POST", ...; empty: any method
     std::string pathPattern;  // ECMAScript regular expression matched against the whole decoded path;
@@ -71,6 +75,9 @@ struct Fault {
     std::string body;  // empty: a JSON body fitting the status
     bool hold = false;
     std::chrono::milliseconds holdFor{0};
+    bool serve = false;
+    std::function<std::string(const std::string&)> editBody;  // in-process only
+    std::vector<std::pair<std::string, std::optional<std::string>>> headers;
 };
 
 class StoreSimulator {
@@ -135,6 +142,8 @@ public:
     void rateRefusalOnce(int secondsToWait, int limit, const std::string& method = "",
                          const std::string& pathPattern = "");
     void serverErrorOnce(const std::string& method = "", const std::string& pathPattern = "");
+    // Serves the next matching request normally and answers it with `body` in place of its own.
+    void replaceBodyOnce(const std::string& method, const std::string& pathPattern, const std::string& body);
     void holdReplyOnce(const std::string& method = "", const std::string& pathPattern = "",
                        std::chrono::milliseconds holdFor = std::chrono::milliseconds{0});
     void clearFaults();
