@@ -89,6 +89,13 @@ const std::string& TextoUtf8(const std::string& bytes) {
     return bytes;
 }
 
+// The longest request-rate wait the program sleeps: the scheduler's interval, or five minutes when
+// none is set.
+long long EsperaMaximaPeloLimite() {
+    const int32_t minutos = DataModule1().Tempo;
+    return minutos > 0 ? minutos * 60LL : 5 * 60LL;
+}
+
 }  // namespace
 
 std::optional<std::string> HttpResponse::header(const std::string& name) const {
@@ -280,8 +287,20 @@ std::string TComunicacao::chamadaAutorizada(Metodo metodo, std::string url, cons
         if (json.is_object() && json.contains("tempo_ate_permitir_novamente") &&
             TryStrToInt(esperaTexto = ComoTexto(json["tempo_ate_permitir_novamente"]), espera)) {
             const bool ultima = tentativa >= tentativas;
-            config.TempoAtePermitirNovamente = espera;
             WriteLine("tempo_ate_permitir_novamente: " + esperaTexto + " segundos");
+            // A wait that outlasts the time between two runs is not slept: the next run asks again.
+            const long long maiorEspera = EsperaMaximaPeloLimite();
+            if (espera > maiorEspera) {
+                const std::string mensagem =
+                    "a loja pediu uma espera de " + esperaTexto +
+                    " segundos pelo limite de requisições, mais que os " + std::to_string(maiorEspera) +
+                    " segundos entre duas execuções: a sincronização continua na próxima execução";
+                WriteLine("Exception - Fim");
+                WriteLine(kMoldura);
+                WriteLine(mensagem);
+                throw ETransportError(prefixo + mensagem, status, resposta.body);
+            }
+            config.TempoAtePermitirNovamente = espera;
             if (!ultima) Sleep(std::max<long long>(0, (static_cast<long long>(espera) + 2) * 1000));
             int32_t limite = 0;
             if (json.contains("limite_de_requisicoes") &&

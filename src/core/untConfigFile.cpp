@@ -136,11 +136,18 @@ int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    CheckWritable(section, key, value);
+    WriteStrings(section, {{key, value}});
+}
+
+void IniFile::WriteStrings(const std::string& section,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [key, value] : values) CheckWritable(section, key, value);
     LoadedIni loaded;
     Load(path_, loaded);
-    if (loaded.ini.SetValue(Trim(section).c_str(), Trim(key).c_str(), value.c_str()) < 0) {
-        throw EInOutError("Não foi possível gravar o arquivo de configurações " + path_);
+    for (const auto& [key, value] : values) {
+        if (loaded.ini.SetValue(Trim(section).c_str(), Trim(key).c_str(), value.c_str()) < 0) {
+            throw EInOutError("Não foi possível gravar o arquivo de configurações " + path_);
+        }
     }
     Save(path_, loaded.ini);
 }

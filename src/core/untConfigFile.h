@@ -5,6 +5,8 @@
 // (temporary file, then rename); on Linux the file is readable by its owner only (it holds tokens).
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orbelo {
 
@@ -25,6 +27,8 @@ public:
     // Writes one key, creating file, section or key as needed; on disk when the call returns.
     // Throws EInOutError when the file cannot be written.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Writes several keys of one section in one replacement of the file: all of them or none.
+    void WriteStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
     const std::string& path() const { return path_; }
 
 private:

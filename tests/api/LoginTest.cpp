@@ -162,30 +162,66 @@ TEST_F(LoginTest, ARenewalRefusedWith401StopsTheRunAndLeavesTheKeysUnchanged) {
     EXPECT_EQ(test::ReadFile(pasta / "IntegracaoOrbelo.ini"), antes);
 }
 
-TEST_F(LoginTest, AnAnswerThatLacksAMemberStopsTheWritesAtThatMember) {
-    sim.failNth("POST", "/web_api/auth", 1, 201, R"({"access_token":"A-novo","refresh_token":"R-novo"})");
-    TLoginEndPoint login;
-    try {
-        login.doLogar();
-        FAIL() << "an incomplete answer passed";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), "UntLoginEndPoint:Value 'date_activated' not found Code");
+TEST_F(LoginTest, AnAnswerThatDoesNotFitWritesNothingAndKeepsTheStoredPair) {
+    const std::string bom = R"("access_token": "A-novo", "refresh_token": "R-novo",
+        "date_activated": "2024-05-10 12:00:00", "date_expiration_access_token": "2024-05-10 13:00:00",
+        "date_expiration_refresh_token": "2024-06-09 12:00:00")";
+    const auto com = [&](const std::string& membro, const std::string& valor) {
+        json j = json::parse("{" + bom + "}");
+        j[membro] = json::parse(valor);
+        return j.dump();
+    };
+    struct Caso {
+        std::string resposta;
+        std::string mensagem;
+    };
+    const std::string recusa = "UntLoginEndPoint:A resposta de autenticação da loja foi recusada: o membro ";
+    const std::string fim = "; nada foi gravado em [Acesso]. Code";
+    const std::string naoToken = " não tem a forma de um token (até 4096 letras, dígitos e -._~+/=)";
+    const std::vector<Caso> casos = {
+        {com("access_token", "31337"), recusa + "\"access_token\" é um número onde se espera um texto" + fim},
+        {com("refresh_token", R"(["rt"])"), recusa + "\"refresh_token\" é uma lista onde se espera um texto" + fim},
+        {com("date_activated", R"({"d":1})"), recusa + "\"date_activated\" é um objeto onde se espera um texto" + fim},
+        {com("date_expiration_access_token", "true"),
+         recusa + "\"date_expiration_access_token\" é um valor lógico onde se espera um texto" + fim},
+        {com("date_expiration_access_token", R"("2024-5-10 13:00")"),
+         recusa + "\"date_expiration_access_token\" não tem a forma aaaa-mm-dd hh:mm:ss" + fim},
+        {com("access_token", json(std::string(1 << 20, 'a')).dump()), recusa + "\"access_token\"" + naoToken + fim},
+        {com("access_token", R"("A\r\nX-Outro: 1")"), recusa + "\"access_token\"" + naoToken + fim},
+        {com("refresh_token", R"("R&access_token=x")"), recusa + "\"refresh_token\"" + naoToken + fim},
+        {com("access_token", R"("")"), recusa + "\"access_token\" está vazio" + fim},
+        {com("date_activated", json(std::string(65, '1')).dump()),
+         recusa + "\"date_activated\" não é um texto de até 64 caracteres sem caracteres de controle" + fim},
+        {"{" + bom + R"(, "access_token": "A-outro"})",
+         "UntLoginEndPoint:A resposta de autenticação da loja tem o membro \"access_token\" mais de uma vez Code"},
+        {R"({"access_token":"A-novo","refresh_token":"R-novo"})",
+         "UntLoginEndPoint:Value 'date_activated' not found Code"},
+        {"<html>manutenção</html>", "UntLoginEndPoint:A resposta de autenticação da loja não é um objeto JSON. Code"},
+        {R"(["A-novo"])", "UntLoginEndPoint:A resposta de autenticação da loja não é um objeto JSON. Code"},
+    };
+    const std::string expirou = "2024-05-10 11:00:00";
+    guarda("A-guardado", "R-guardado", &expirou);
+    const std::string antes = test::ReadFile(pasta / "IntegracaoOrbelo.ini");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.resposta.substr(0, 200));
+        sim.failNth("GET", "/web_api/auth", 1, 200, caso.resposta);
+        TLoginEndPoint login;
+        try {
+            login.doLogar();
+            ADD_FAILURE() << "an answer that does not fit passed";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), caso.mensagem);
+        }
+        EXPECT_EQ(test::ReadFile(pasta / "IntegracaoOrbelo.ini"), antes);
     }
-    EXPECT_EQ(acesso("access_token"), "A-novo");
-    EXPECT_EQ(acesso("refresh_token"), "R-novo");
-    EXPECT_EQ(acesso("date_activated"), "");
 
-    // An answer that is not a JSON object writes nothing.
-    std::filesystem::remove(pasta / "IntegracaoOrbelo.ini");
-    sim.failNth("POST", "/web_api/auth", 1, 200, "<html>manutenção</html>");
-    try {
-        login.doLogar();
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.message(),
-                  "UntLoginEndPoint:A resposta de autenticação da loja não é um objeto JSON. Code");
-    }
-    EXPECT_EQ(acesso("access_token"), "");
+    // A refresh token may be empty; the answer is written whole.
+    sim.failNth("GET", "/web_api/auth", 1, 200, com("refresh_token", R"("")"));
+    TLoginEndPoint login;
+    login.doLogar();
+    EXPECT_EQ(login.Authentication(), "A-novo");
+    EXPECT_EQ(acesso("refresh_token"), "");
+    EXPECT_EQ(acesso("date_expiration_refresh_token"), "2024-06-09 12:00:00");
 }
 
 TEST_F(LoginTest, RenovarTokenRenewsOnDemand) {

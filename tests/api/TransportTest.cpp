@@ -301,6 +301,45 @@ TEST_F(TransportTest, FiveRefusalsInARowRaiseATransportFailureAndNeverReturnZero
     EXPECT_EQ(sim.requests().size(), 7u);
 }
 
+TEST_F(TransportTest, AWaitLongerThanTheIntervalBetweenRunsIsNotSlept) {
+    TComunicacao c;
+    struct Caso {
+        int32_t tempo;  // the scheduler's interval in minutes (0: none set)
+        int espera;
+        bool dorme;
+    };
+    for (const Caso& caso : {Caso{0, 300, true}, Caso{0, 301, false}, Caso{0, 1000000000, false},
+                             Caso{10, 600, true}, Caso{10, 601, false}}) {
+        SCOPED_TRACE(std::to_string(caso.tempo) + " min, " + std::to_string(caso.espera) + " s");
+        DataModule1().Tempo = caso.tempo;
+        config().TempoAtePermitirNovamente = 0;
+        const long long dormiuAntes = relogio.totalSleptMs();
+        sim.clearRequests();
+        sim.rateRefusalOnce(caso.espera, 10, "GET");
+        if (caso.dorme) {
+            c.get(url("/web_api/categories?access_token=" + token), token);
+            EXPECT_EQ(relogio.totalSleptMs() - dormiuAntes, (caso.espera + 2) * 1000LL);
+            EXPECT_EQ(config().TempoAtePermitirNovamente, caso.espera);
+            continue;
+        }
+        try {
+            c.get(url("/web_api/categories?access_token=" + token), token);
+            FAIL() << "no error";
+        } catch (const ETransportError& e) {
+            const long long limite = caso.tempo > 0 ? caso.tempo * 60LL : 300;
+            EXPECT_EQ(e.message(), "TComunicacao.get: a loja pediu uma espera de " + std::to_string(caso.espera) +
+                                       " segundos pelo limite de requisições, mais que os " +
+                                       std::to_string(limite) +
+                                       " segundos entre duas execuções: a sincronização continua na "
+                                       "próxima execução");
+            EXPECT_EQ(e.statusCode(), 429);
+        }
+        EXPECT_EQ(relogio.totalSleptMs(), dormiuAntes);
+        EXPECT_EQ(config().TempoAtePermitirNovamente, 0);
+        EXPECT_EQ(sim.requests().size(), 1u);
+    }
+}
+
 TEST_F(TransportTest, AStalledReplyOrAClosedPortFailsAsATransportFailure) {
     TransportOptions curtas;
     curtas.stallTimeoutSeconds = 1;
