@@ -7,6 +7,7 @@
 
 #include "api/untLoginEndPoint.h"
 #include "app/RunModes.h"
+#include "app/Situacao.h"
 #include "app/untPrincipal.h"
 #include "core/Console.h"
 #include "core/Errors.h"
@@ -111,6 +112,8 @@ std::string UsageText() {
     text +=
         "  IntegracaoOrbelo             executa um ciclo de sincronização (o que a tarefa agendada faz)\n";
     text += "  IntegracaoOrbelo -c          abre a janela de configuração\n";
+    text += "  IntegracaoOrbelo --status    resume o estado da sincronização (código de saída 0: em dia;\n";
+    text += "                               1: nenhum ciclo concluído nos últimos três intervalos)\n";
     text += "  IntegracaoOrbelo --help      mostra este texto\n";
     text += "  IntegracaoOrbelo --version   mostra a versão\n";
     text += "\n";
@@ -138,6 +141,20 @@ int RunProgram(int argc, char** argv) {
                                         : "IntegracaoOrbelo " + std::to_string(kVersaoProg) + "\n")
                   << std::flush;
         return 0;
+    }
+
+    if (first == "--status") {
+        // A report that reads only: no log file, no settings file, no schedule is created.
+        int code = 1;
+        try {
+            SetProgramFolder(platform::ParentFolder(platform::ExecutablePath(argc > 0 ? argv[0] : nullptr)));
+            code = RelatorioSituacao(console());
+        } catch (const std::exception& e) {
+            console() << "Erro: " << e.what() << "\n";
+        }
+        console() << std::flush;
+        db::ShutdownClient();
+        return code;
     }
 
     try {

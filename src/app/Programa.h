@@ -1,6 +1,7 @@
 #pragma once
 // The entry point: program folder, log file, settings, install-folder check, the mode chosen by the
-// first argument, and the outer error handler. Always returns exit code 0.
+// first argument, and the outer error handler. Always returns exit code 0, but for the report of
+// "--status", whose exit code tells a monitoring system whether the synchronisation is up to date.
 #include <string>
 
 namespace orbelo {

@@ -306,6 +306,11 @@ void TExecutorAgendamento::removeArquivo(const std::string& caminho) {
     std::filesystem::remove(caminho, ec);
 }
 
+bool TExecutorAgendamento::existeArquivo(const std::string& caminho) {
+    std::error_code ec;
+    return std::filesystem::exists(caminho, ec);
+}
+
 bool TExecutorAgendamento::executaBatOculto(const std::string& caminho, int segundos) {
     return platform::RunHiddenBatchAndWait(caminho, segundos, nullptr);
 }
@@ -426,6 +431,47 @@ std::string TAgendamento::RegistraCron(const std::string& pasta, int32_t minutos
     nova += linha + "\n";
     executaOuFalha({"crontab", "-"}, nova, oQueFazer);
     return "";
+}
+
+TAgendamento::Situacao TAgendamento::Consulta(const std::string& pasta) {
+    Situacao consulta;
+    switch (FAmbiente.kind) {
+        case platform::SchedulerKind::SystemdSystem:
+        case platform::SchedulerKind::SystemdUser: {
+            const std::string timer = NomeUnidadeSystemd(pasta) + ".timer";
+            if (!FExecutor.existeArquivo(FAmbiente.unitFolder + "/" + timer)) break;
+            std::vector<std::string> argv = {"systemctl"};
+            if (FAmbiente.kind == platform::SchedulerKind::SystemdUser) argv.push_back("--user");
+            argv.insert(argv.end(), {"is-active", timer});
+            const std::string estado = Trim(FExecutor.executa(argv, "").output);
+            consulta.registrado = estado == "active";
+            consulta.descricao = "systemd, " + FAmbiente.unitFolder + "/" + timer + " (" +
+                                 (estado.empty() ? "estado desconhecido" : estado) + ")";
+            break;
+        }
+        case platform::SchedulerKind::Cron: {
+            const platform::CommandResult atual = FExecutor.executa({"crontab", "-l"}, "");
+            const std::string marca = MarcaCron(pasta) + "\n";
+            const size_t fim = (atual.output + "\n").find(marca);
+            if (!atual.ok() || fim == std::string::npos) break;
+            const size_t anterior = fim == 0 ? std::string::npos : atual.output.rfind('\n', fim - 1);
+            const size_t inicio = anterior == std::string::npos ? 0 : anterior + 1;
+            consulta.registrado = true;
+            consulta.descricao = "cron, " + atual.output.substr(inicio, fim + marca.size() - 1 - inicio);
+            break;
+        }
+        case platform::SchedulerKind::WindowsTask:
+            consulta.descricao = "tarefa \"IntegracaoOrbelo\" (verifique com schtasks /query /tn IntegracaoOrbelo)";
+            break;
+        case platform::SchedulerKind::None:
+            break;
+    }
+    return consulta;
+}
+
+TAgendamento::Situacao ConsultaAgendamento(const std::string& pasta) {
+    TExecutorAgendamento executor;
+    return TAgendamento(platform::DetectScheduler(), executor).Consulta(pasta);
 }
 
 std::string RegistraAgendamento(const std::string& pasta, int32_t minutos) {

@@ -41,6 +41,7 @@ public:
     // Creates the folder when missing and replaces the file in one step.
     virtual void gravaArquivo(const std::string& caminho, const std::string& conteudo, unsigned modo);
     virtual void removeArquivo(const std::string& caminho);
+    virtual bool existeArquivo(const std::string& caminho);
     // Windows: runs the batch file hidden and waits (bounded) until it has removed itself.
     virtual bool executaBatOculto(const std::string& caminho, int segundos);
 };
@@ -53,6 +54,13 @@ public:
     // Registers (or replaces) the schedule of the program folder. Returns a note for the operator (empty
     // when there is none); throws Exception saying what failed and what to do.
     std::string Registra(const std::string& pasta, int32_t minutos);
+
+    // Whether the schedule of the program folder is registered, and where, for the operator's report.
+    struct Situacao {
+        bool registrado = false;
+        std::string descricao;
+    };
+    Situacao Consulta(const std::string& pasta);
 
 private:
     std::string RegistraWindows(const std::string& pasta, int32_t minutos);
@@ -67,5 +75,7 @@ private:
 
 // Registers the schedule of the program folder on this machine. The configuration window calls it.
 std::string RegistraAgendamento(const std::string& pasta, int32_t minutos);
+// Looks up the schedule of the program folder on this machine.
+TAgendamento::Situacao ConsultaAgendamento(const std::string& pasta);
 
 }  // namespace orbelo

@@ -1,12 +1,16 @@
 // Operating-system seams: the executable's path, atomic file replacement, the configuration launcher.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
 #include "platform/AtomicFile.h"
 #include "platform/Command.h"
+#include "platform/LockProbe.h"
 #include "platform/ExecutablePath.h"
 #include "platform/Shortcut.h"
 #include "support/TempDir.h"
@@ -148,6 +152,20 @@ TEST(CommandTest, AProgramThatIsMissingOrHangsIsReportedNotWaitedFor) {
     EXPECT_TRUE(hung.started);
     EXPECT_TRUE(hung.timedOut);
     EXPECT_FALSE(hung.ok());
+}
+
+TEST(LockProbeTest, SeesALockWithoutTakingIt) {
+    TempDir dir;
+    const std::string file = (dir / "IntegracaoOrbelo.lock").string();
+    EXPECT_FALSE(FileLockHeld(file));  // no file
+    WriteFile(file, "");
+    EXPECT_FALSE(FileLockHeld(file));
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_TRUE(FileLockHeld(file));
+    ::close(fd);
+    EXPECT_FALSE(FileLockHeld(file));
 }
 
 }  // namespace

@@ -216,6 +216,7 @@ public:
         modos[caminho] = modo;
     }
     void removeArquivo(const std::string& caminho) override { removidos.push_back(caminho); }
+    bool existeArquivo(const std::string& caminho) override { return arquivos.count(caminho) > 0; }
     bool executaBatOculto(const std::string& caminho, int segundos) override {
         bats.push_back(caminho);
         return batTermina;
@@ -344,6 +345,32 @@ TEST(AgendamentoTest, WindowsWritesTheDefinitionAndTheBatchFileAndWaitsForIt) {
     preso.batTermina = false;
     EXPECT_THROW(TAgendamento(Ambiente(platform::SchedulerKind::WindowsTask), preso).Registra(pasta, 15), Exception);
     EXPECT_EQ(preso.removidos.size(), 2u);
+}
+
+TEST(AgendamentoTest, LookUpFindsWhatARegistrationLeft) {
+    const std::string pasta = "/opt/IntegracaoOrbelo";
+    {
+        ExecutorGravador executor;
+        const auto ambiente = Ambiente(platform::SchedulerKind::SystemdSystem);
+        EXPECT_FALSE(TAgendamento(ambiente, executor).Consulta(pasta).registrado);
+        EXPECT_TRUE(executor.comandos.empty());
+        TAgendamento(ambiente, executor).Registra(pasta, 15);
+        executor.respostas["systemctl is-active IntegracaoOrbelo-opt-IntegracaoOrbelo.timer"] = Resposta(0, "active\n");
+        const auto situacao = TAgendamento(ambiente, executor).Consulta(pasta);
+        EXPECT_TRUE(situacao.registrado);
+        EXPECT_EQ(situacao.descricao, "systemd, /etc/systemd/system/IntegracaoOrbelo-opt-IntegracaoOrbelo.timer (active)");
+    }
+    {
+        ExecutorGravador executor;
+        const auto ambiente = Ambiente(platform::SchedulerKind::Cron);
+        executor.respostas["crontab -l"] = Resposta(0, LinhaCron("/opt/Outra/IntegracaoOrbelo", 5) + "\n");
+        EXPECT_FALSE(TAgendamento(ambiente, executor).Consulta(pasta).registrado);
+        executor.respostas["crontab -l"] =
+            Resposta(0, LinhaCron("/opt/Outra/IntegracaoOrbelo", 5) + "\n" + LinhaCron(pasta, 5) + "\n");
+        const auto situacao = TAgendamento(ambiente, executor).Consulta(pasta);
+        EXPECT_TRUE(situacao.registrado);
+        EXPECT_EQ(situacao.descricao, "cron, " + LinhaCron(pasta, 5));
+    }
 }
 
 }  // namespace

@@ -280,5 +280,26 @@ TEST_F(TableAccessTest, PendingDeletions) {
     EXPECT_EQ(Value("select count(*) from INTEGRACAOEXCLUIDO"), "4");
 }
 
+TEST_F(TableAccessTest, PaymentOptionsNotForTheWebChangedSinceTheirWatermark) {
+    Exec("update OPCAOPAGAMENTO set NOME = NOME");  // every option gets a counter
+    const int32_t contador = std::stoi(Value("select ULTIMAATUALIZACAO from OPCAOPAGAMENTO where ID_OPCAO = 4"));
+    TOpcaopagamentoDAO dao;
+    // While the watermark is 0 nothing is read.
+    dm().Config().UltimaAtualizacaoOpcaoPagamento = 0;
+    EXPECT_EQ(dao.getOpcaoPagamento(), nullptr);
+    // Option 4 is the only one not enabled for the web; it is listed while its counter is above the mark.
+    dm().Config().UltimaAtualizacaoOpcaoPagamento = contador - 1;
+    auto lista = dao.getOpcaoPagamento();
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(lista->size(), 1u);
+    EXPECT_EQ((*lista)[0]->Id_opcao, 4);
+    EXPECT_EQ((*lista)[0]->Nome, "Cheque Pré-datado");
+    dm().Config().UltimaAtualizacaoOpcaoPagamento = contador;
+    EXPECT_EQ(dao.getOpcaoPagamento(), nullptr);
+    Exec("drop table OPCAOPAGAMENTO");
+    const std::string message = MessageOf([&dao] { dao.getOpcaoPagamento(); });
+    EXPECT_EQ(message.rfind("TOpcaopagamentoDAO.getOpcaoPagamento(). ", 0), 0u) << message;
+}
+
 }  // namespace
 }  // namespace orbelo
