@@ -1,6 +1,7 @@
 #include "config/untTarefaAgendada.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <utility>
@@ -17,7 +18,9 @@ namespace orbelo {
 namespace {
 
 std::string Dois(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    char texto[16];
+    std::snprintf(texto, sizeof texto, "%02d", n);
+    return texto;
 }
 
 // Each character of `trocas` replaced by its text; every other character kept.
