@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +157,9 @@ TEST_F(JanelaConfigTest, LayoutCaptionsAndTabOrder) {
         EXPECT_TRUE(rotulo->font().bold());
     }
     EXPECT_EQ(j->font().pointSize(), 8);
+    // Where Tahoma is missing, the narrow cut of DejaVu Sans stands in (bootstrap installs it).
+    const QString familia = QFontInfo(j->font()).family();
+    EXPECT_TRUE(familia == "Tahoma" || familia == "DejaVu Sans Condensed") << familia.toStdString();
     EXPECT_EQ(j->dtpInicioSincronizacao->date(), QDate(2020, 12, 7));
 
     // The paths widen with the window and their buttons keep to its right edge.
@@ -246,6 +250,8 @@ TEST_F(JanelaConfigTest, FirstSynchronisationDoneRefusesChanges) {
     EXPECT_TRUE(j->btnOpenBaseCel->isEnabled());
     EXPECT_TRUE(j->edMinuto->isEnabled());
     EXPECT_TRUE(j->btnFechar->isEnabled());
+    EXPECT_TRUE(j->grab().save(QString::fromStdString(std::string(ORBELO_BINARY_DIR) +
+                                                      "/janela-configuracoes-primeira-sincronizacao.png")));
 }
 
 TEST_F(JanelaConfigTest, LoadWithAnEmptyCentralPathDoesNothing) {
