@@ -1,5 +1,6 @@
 #include "config/untTarefaAgendada.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -315,7 +316,10 @@ bool TExecutorAgendamento::existeArquivo(const std::string& caminho) {
 }
 
 bool TExecutorAgendamento::executaBatOculto(const std::string& caminho, int segundos) {
-    return platform::RunHiddenBatchAndWait(caminho, segundos, nullptr);
+    // The window keeps painting while the batch file runs.
+    return platform::RunHiddenBatchAndWait(caminho, segundos, [] {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    });
 }
 
 namespace {
@@ -368,7 +372,7 @@ std::string TAgendamento::RegistraWindows(const std::string& pasta, int32_t minu
     const std::string xml = pasta + "\\" + kArquivoXmlTarefa;
     const std::string bat = pasta + "\\" + kArquivoBatTarefa;
     FExecutor.gravaArquivo(xml, TextoXmlTarefa(pasta, minutos, Now()), 0644);
-    FExecutor.gravaArquivo(bat, TextoBatTarefa(pasta), 0644);
+    FExecutor.gravaArquivo(bat, TextoBatTarefa(pasta, platform::AnsiCodePage()), 0644);
     if (!FExecutor.executaBatOculto(bat, 60)) {
         FExecutor.removeArquivo(bat);
         FExecutor.removeArquivo(xml);

@@ -5,8 +5,10 @@
 #include "platform/Command.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <chrono>
 #include <thread>
@@ -25,6 +27,10 @@ SchedulerEnvironment DetectScheduler() {
     SchedulerEnvironment env;
     env.kind = SchedulerKind::WindowsTask;
     return env;
+}
+
+std::string AnsiCodePage() {
+    return "CP" + std::to_string(GetACP());
 }
 
 bool RunHiddenBatchAndWait(const std::string& batchFile, int timeoutSeconds,
@@ -80,6 +86,10 @@ SchedulerEnvironment DetectScheduler() {
         env.kind = SchedulerKind::Cron;
     }
     return env;
+}
+
+std::string AnsiCodePage() {
+    return "WIN1252";
 }
 
 bool RunHiddenBatchAndWait(const std::string&, int, const std::function<void()>&) {

@@ -25,6 +25,9 @@ struct SchedulerEnvironment {
 // root, user units otherwise), else cron when crontab is installed, else none.
 SchedulerEnvironment DetectScheduler();
 
+// The code page of the system's ANSI texts (batch files): Windows' own; WIN1252 elsewhere.
+std::string AnsiCodePage();
+
 // Windows: opens `batchFile` hidden with the shell and waits, calling `pumpEvents` about once a second,
 // until the file is gone or `timeoutSeconds` have passed. True when it is gone. Elsewhere: false.
 bool RunHiddenBatchAndWait(const std::string& batchFile, int timeoutSeconds,
