@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/TDateTime.h"
 
 namespace orbelo {
 
@@ -92,6 +93,26 @@ std::string Repetido(const json& valor) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+bool SoDigitos(const std::string& texto, size_t inicio, size_t tamanho) {
+    if (inicio + tamanho > texto.size()) return false;
+    for (size_t i = inicio; i < inicio + tamanho; ++i)
+        if (texto[i] < '0' || texto[i] > '9') return false;
+    return true;
+}
+
+int Numero(const std::string& texto, size_t inicio, size_t tamanho) {
+    return std::stoi(texto.substr(inicio, tamanho));
+}
+
+// A value as it may appear in a message: without control characters and cut to a readable length.
+std::string Amostra(const std::string& texto) {
+    constexpr size_t kAmostra = 40;
+    if (texto.size() <= kAmostra) return SemControles(texto);
+    size_t corte = kAmostra;
+    while (corte > 0 && (static_cast<unsigned char>(texto[corte]) & 0xC0) == 0x80) --corte;  // whole characters
+    return SemControles(texto.substr(0, corte)) + "…";
+}
+
 [[noreturn]] void TipoErrado(const char* membro, const json& valor, const char* esperado) {
     throw ERespostaMalformada("o membro \"" + std::string(membro) + "\" é " + TipoJson(valor) +
                               " onde se espera " + esperado);
@@ -128,6 +149,26 @@ const json& ComoObjeto(const json& valor, const std::string& oQue) {
     if (valor.is_binary())
         throw ERespostaMalformada(oQue + " tem o membro \"" + Repetido(valor) + "\" mais de uma vez");
     throw ERespostaMalformada(oQue + " não é um objeto JSON (é " + TipoJson(valor) + ")");
+}
+
+const json* MembroPresente(const json& objeto, const char* membro) {
+    if (!objeto.is_object()) return nullptr;
+    const auto it = objeto.find(membro);
+    return it == objeto.end() || it->is_null() ? nullptr : &*it;
+}
+
+const json* ObjetoDoMembro(const json& objeto, const char* membro) {
+    const json* valor = MembroPresente(objeto, membro);
+    return valor && valor->is_object() ? valor : nullptr;
+}
+
+int32_t IdDaLoja(const json& objeto) {
+    try {
+        const auto id = LeInteiro(objeto, "id");
+        return id && *id > 0 ? *id : 0;
+    } catch (const ERespostaMalformada&) {
+        return 0;
+    }
 }
 
 std::string SemControles(const std::string& texto, Quebras quebras) {
@@ -184,13 +225,82 @@ std::optional<int32_t> LeInteiro(const json& objeto, const char* membro) {
         i < texto.size() && texto.find_first_not_of("0123456789", i) == std::string::npos;
     if (!soDigitos) {
         throw ERespostaMalformada("o membro \"" + std::string(membro) + "\" não é um número inteiro: \"" +
-                                  SemControles(texto.substr(0, 40)) + (texto.size() > 40 ? "…" : "") + "\"");
+                                  Amostra(texto) + "\"");
     }
     while (i + 1 < texto.size() && texto[i] == '0') ++i;  // leading zeros
     if (texto.size() - i > 10) throw foraDoLimite();
     const long long v = std::stoll(texto);
     if (v < kMenor || v > kMaior) throw foraDoLimite();
     return static_cast<int32_t>(v);
+}
+
+// ---- the store's values ---------------------------------------------------------------------------
+
+TDateTime LeDataHoraLoja(const std::string& texto) {
+    const std::string t = Trim(texto);
+    const auto invalido = [&] { return EConvertError("'" + Amostra(texto) + "' is not a valid date and time"); };
+    // yyyy-mm-dd, then optionally " hh:mm" or " hh:mm:ss"
+    if (!SoDigitos(t, 0, 4) || t.size() < 10 || t[4] != '-' || !SoDigitos(t, 5, 2) || t[7] != '-' ||
+        !SoDigitos(t, 8, 2))
+        throw invalido();
+    TDateTime data = 0;
+    if (!TryEncodeDate(Numero(t, 0, 4), Numero(t, 5, 2), Numero(t, 8, 2), data)) throw invalido();
+    if (t.size() == 10) return data;
+    int hora = 0, minuto = 0, segundo = 0;
+    if (t[10] != ' ' || !SoDigitos(t, 11, 2) || t.size() < 16 || t[13] != ':' || !SoDigitos(t, 14, 2))
+        throw invalido();
+    hora = Numero(t, 11, 2);
+    minuto = Numero(t, 14, 2);
+    if (t.size() != 16) {
+        if (t.size() != 19 || t[16] != ':' || !SoDigitos(t, 17, 2)) throw invalido();
+        segundo = Numero(t, 17, 2);
+    }
+    TDateTime horario = 0;
+    if (!TryEncodeTime(hora, minuto, segundo, 0, horario)) throw invalido();
+    return data + horario;
+}
+
+Currency LeValorLoja(const std::string& texto) {
+    const std::string t = Trim(texto);
+    const auto invalido = [&] { return EConvertError("'" + Amostra(texto) + "' is not a valid amount"); };
+    size_t i = 0;
+    bool negativo = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negativo = t[i++] == '-';
+    int64_t inteiro = 0;
+    int digitosInteiros = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digitosInteiros) {
+        if (digitosInteiros >= 14) throw invalido();
+        inteiro = inteiro * 10 + (t[i] - '0');
+    }
+    int64_t fracao = 0;  // ten-thousandths
+    int digitosFracao = 0;
+    bool arredondaParaCima = false;
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digitosFracao) {
+            if (digitosFracao < 4)
+                fracao = fracao * 10 + (t[i] - '0');
+            else if (digitosFracao == 4)
+                arredondaParaCima = t[i] >= '5';
+        }
+    }
+    if (i != t.size() || digitosInteiros + digitosFracao == 0) throw invalido();
+    for (int d = std::min(digitosFracao, 4); d < 4; ++d) fracao *= 10;
+    int64_t bruto = inteiro * 10000 + fracao + (arredondaParaCima ? 1 : 0);
+    return Currency::FromRaw(negativo ? -bruto : bruto);
+}
+
+std::optional<Currency> LeValor(const json& objeto, const char* membro) {
+    const auto it = objeto.find(membro);
+    if (it == objeto.end() || it->is_null()) return std::nullopt;
+    if (!it->is_number() && !it->is_string()) TipoErrado(membro, *it, "um valor");
+    const std::string texto = it->is_string() ? it->get<std::string>() : it->dump();
+    if (Trim(texto).empty()) return std::nullopt;
+    try {
+        return LeValorLoja(texto);
+    } catch (const EConvertError&) {
+        throw ERespostaMalformada("o membro \"" + std::string(membro) + "\" não é um valor: \"" + Amostra(texto) +
+                                  "\"");
+    }
 }
 
 }  // namespace orbelo

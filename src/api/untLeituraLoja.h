@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "core/Currency.h"
 #include "core/Errors.h"
+#include "core/TDateTime.h"
 
 namespace orbelo {
 
@@ -24,6 +26,14 @@ nlohmann::json LeRespostaDaLoja(const std::string& texto);
 // `valor` as an object; anything else (or an object with a member given twice) raises
 // ERespostaMalformada naming `oQue`.
 const nlohmann::json& ComoObjeto(const nlohmann::json& valor, const std::string& oQue);
+
+// The member when `objeto` is an object that holds it with a value other than null; otherwise none.
+const nlohmann::json* MembroPresente(const nlohmann::json& objeto, const char* membro);
+// The same, only when that value is an object.
+const nlohmann::json* ObjetoDoMembro(const nlohmann::json& objeto, const char* membro);
+// The store id of a listed record: its member "id" as a positive integer, or 0 when it has none that
+// reads as one.
+int32_t IdDaLoja(const nlohmann::json& objeto);
 
 // What a JSON value is, in words, for messages: "um texto", "um número", "um objeto", ...
 std::string TipoJson(const nlohmann::json& valor);
@@ -42,9 +52,21 @@ std::string SemControles(const std::string& texto, Quebras quebras = Quebras::Re
 // - a text is a JSON string, or a number written as its digits (a phone sent as a number); control
 //   characters are removed; longer than kMaiorTextoDaLoja is refused;
 // - an integer is a JSON integer or a text of digits with an optional sign, within 32 bits; an empty
-//   text counts as absent.
+//   text counts as absent;
+// - an amount is a JSON number or a text written with a point, read by LeValorLoja; an empty text
+//   counts as absent.
 std::optional<std::string> LeTexto(const nlohmann::json& objeto, const char* membro,
                                    Quebras quebras = Quebras::Remove);
 std::optional<int32_t> LeInteiro(const nlohmann::json& objeto, const char* membro);
+std::optional<Currency> LeValor(const nlohmann::json& objeto, const char* membro);
+
+// ---- the store's values ---------------------------------------------------------------------------
+
+// Reads a store date "yyyy-mm-dd", or a date and time "yyyy-mm-dd hh:mm" or "yyyy-mm-dd hh:mm:ss"
+// (24-hour). Throws EConvertError ("'<text>' is not a valid date and time").
+TDateTime LeDataHoraLoja(const std::string& texto);
+// Reads an amount written with a point ("10.50", "-3", "1234.56789"), rounded half away from zero to
+// four decimal places. Throws EConvertError ("'<text>' is not a valid amount").
+Currency LeValorLoja(const std::string& texto);
 
 }  // namespace orbelo

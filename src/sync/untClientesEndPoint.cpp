@@ -27,24 +27,6 @@ TDateTime DeSegundos(int64_t segundos) {
     return static_cast<TDateTime>(segundos) / kSegundosPorDia;
 }
 
-bool SoDigitos(const std::string& texto, size_t inicio, size_t tamanho) {
-    if (inicio + tamanho > texto.size()) return false;
-    for (size_t i = inicio; i < inicio + tamanho; ++i)
-        if (texto[i] < '0' || texto[i] > '9') return false;
-    return true;
-}
-
-int Numero(const std::string& texto, size_t inicio, size_t tamanho) {
-    return std::stoi(texto.substr(inicio, tamanho));
-}
-
-// The store's text of a member, or nothing when the member is absent or null.
-const json* Membro(const json& objeto, const char* nome) {
-    const auto it = objeto.find(nome);
-    if (it == objeto.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
 // The mapping of the store's "Customer" object, in the order in which the members are applied.
 struct RegraCliente {
     const char* membro;
@@ -69,8 +51,7 @@ const RegraCliente kRegrasCliente[] = {
      [](const json& cliente, const std::string& t, TClientes& c) {
          c.Telefone = FormataTelefone(t);
          if (c.Telefone.empty()) {
-             if (const json* celular = Membro(cliente, "cellphone"))
-                 c.Telefone = FormataTelefone(TextoDoMembro(*celular));
+             if (const auto celular = LeTexto(cliente, "cellphone")) c.Telefone = FormataTelefone(*celular);
          }
      }},
     {"birth_date",
@@ -122,30 +103,6 @@ const TParametrosEnvio<TClientes> kEnvioClientes{
 
 // ---- the store's values -------------------------------------------------------------------------
 
-TDateTime LeDataHoraLoja(const std::string& texto) {
-    const std::string t = Trim(texto);
-    const auto invalido = [&] { return EConvertError("'" + texto + "' is not a valid date and time"); };
-    // yyyy-mm-dd, then optionally " hh:mm" or " hh:mm:ss"
-    if (!SoDigitos(t, 0, 4) || t.size() < 10 || t[4] != '-' || !SoDigitos(t, 5, 2) || t[7] != '-' ||
-        !SoDigitos(t, 8, 2))
-        throw invalido();
-    TDateTime data = 0;
-    if (!TryEncodeDate(Numero(t, 0, 4), Numero(t, 5, 2), Numero(t, 8, 2), data)) throw invalido();
-    if (t.size() == 10) return data;
-    int hora = 0, minuto = 0, segundo = 0;
-    if (t[10] != ' ' || !SoDigitos(t, 11, 2) || t.size() < 16 || t[13] != ':' || !SoDigitos(t, 14, 2))
-        throw invalido();
-    hora = Numero(t, 11, 2);
-    minuto = Numero(t, 14, 2);
-    if (t.size() != 16) {
-        if (t.size() != 19 || t[16] != ':' || !SoDigitos(t, 17, 2)) throw invalido();
-        segundo = Numero(t, 17, 2);
-    }
-    TDateTime horario = 0;
-    if (!TryEncodeTime(hora, minuto, segundo, 0, horario)) throw invalido();
-    return data + horario;
-}
-
 std::string DataHoraLoja(TDateTime valor) {
     const int64_t segundos = EmSegundos(valor);
     const int64_t dias =
@@ -157,40 +114,6 @@ std::string DataHoraLoja(TDateTime valor) {
                   static_cast<int>(noDia / 3600), static_cast<int>(noDia / 60 % 60),
                   static_cast<int>(noDia % 60));
     return texto;
-}
-
-Currency LeValorLoja(const std::string& texto) {
-    const std::string t = Trim(texto);
-    const auto invalido = [&] { return EConvertError("'" + texto + "' is not a valid amount"); };
-    size_t i = 0;
-    bool negativo = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negativo = t[i++] == '-';
-    int64_t inteiro = 0;
-    int digitosInteiros = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digitosInteiros) {
-        if (digitosInteiros >= 14) throw invalido();
-        inteiro = inteiro * 10 + (t[i] - '0');
-    }
-    int64_t fracao = 0;  // ten-thousandths
-    int digitosFracao = 0;
-    bool arredondaParaCima = false;
-    if (i < t.size() && t[i] == '.') {
-        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digitosFracao) {
-            if (digitosFracao < 4)
-                fracao = fracao * 10 + (t[i] - '0');
-            else if (digitosFracao == 4)
-                arredondaParaCima = t[i] >= '5';
-        }
-    }
-    if (i != t.size() || digitosInteiros + digitosFracao == 0) throw invalido();
-    for (int d = std::min(digitosFracao, 4); d < 4; ++d) fracao *= 10;
-    int64_t bruto = inteiro * 10000 + fracao + (arredondaParaCima ? 1 : 0);
-    return Currency::FromRaw(negativo ? -bruto : bruto);
-}
-
-std::string TextoDoMembro(const json& valor) {
-    if (valor.is_string()) return valor.get<std::string>();
-    return valor.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 // ---- paging of the store's lists ------------------------------------------------------------------
@@ -222,9 +145,9 @@ void TClientesEndPoint::doEnviaClientes(const TObjectList<TClientes>& cliente) {
 }
 
 void PreencheClienteDaLoja(const json& cliente, TClientes& destino) {
+    const json& objeto = ComoObjeto(cliente, "o objeto Customer");
     for (const RegraCliente& regra : kRegrasCliente) {
-        const json* valor = Membro(cliente, regra.membro);
-        if (valor) regra.aplica(cliente, TextoDoMembro(*valor), destino);
+        if (const auto texto = LeTexto(objeto, regra.membro)) regra.aplica(objeto, *texto, destino);
     }
     // A store customer without a name is known in the ERP by its company name.
     if (destino.Nome.empty()) destino.Nome = destino.Razaosocial;
@@ -238,9 +161,8 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
             get(urlLoja("/web_api/customers?access_token=" + token + "&created=" + AlteradoApos), token);
         // Only the list's answer says whether another page follows.
         const int32_t limitou = config.MeusPedidosLimitouRegistros;
-        const json documento = json::parse(resposta);
-        if (!documento.is_object()) throw Exception("a resposta da loja não é um objeto JSON: " + resposta);
-        const auto lista = documento.find("Customers");
+        const json documento = LeRespostaDaLoja(resposta);
+        const auto lista = ComoObjeto(documento, "a lista de clientes da loja").find("Customers");
         if (lista == documento.end() || !lista->is_array()) throw Exception("Value 'Customers' not found");
         WriteLine("jsArr.Size: " + std::to_string(lista->size()));
 
@@ -249,13 +171,11 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
         for (size_t i = 0; i < lista->size(); ++i) {
             WriteLine("Cliente: " + std::to_string(i));
             const json& elemento = (*lista)[i];
-            const json* resumo = elemento.is_object() ? Membro(elemento, "Customer") : nullptr;
-            if (!resumo || !resumo->is_object()) resumo = nullptr;
-            if (const json* criado = resumo ? Membro(*resumo, "created") : nullptr)
-                ultimoCriado = LeDataHoraLoja(TextoDoMembro(*criado));
-            const json* idTexto = resumo ? Membro(*resumo, "id") : nullptr;
-            int32_t idLoja = 0;
-            if (!idTexto || !TryStrToInt(TextoDoMembro(*idTexto), idLoja) || idLoja < 1) {
+            const json* resumo = ObjetoDoMembro(elemento, "Customer");
+            if (const auto criado = resumo ? LeTexto(*resumo, "created") : std::nullopt)
+                ultimoCriado = LeDataHoraLoja(*criado);
+            const int32_t idLoja = resumo ? IdDaLoja(*resumo) : 0;
+            if (idLoja < 1) {
                 WriteLine("O elemento " + std::to_string(i) +
                           " da lista de clientes da loja não tem id: ignorado.");
                 continue;
@@ -263,10 +183,10 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
 
             auto registro = std::make_unique<TClientes>();
             registro->Id_integracaoterceiros = idLoja;
-            const json detalhe = json::parse(get(
+            const json detalhe = LeRespostaDaLoja(get(
                 urlLoja("/web_api/customers/" + std::to_string(idLoja) + "?access_token=" + token), token));
-            const json* dados = detalhe.is_object() ? Membro(detalhe, "Customer") : nullptr;
-            if (!dados || !dados->is_object())
+            const json* dados = MembroPresente(detalhe, "Customer");
+            if (!dados)
                 throw Exception("a loja não devolveu o objeto Customer do cliente " + std::to_string(idLoja));
             PreencheClienteDaLoja(*dados, *registro);
             WriteLine("End point Clientes: " + std::to_string(registro->Id_integracaoterceiros));

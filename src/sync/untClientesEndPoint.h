@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/untEndPointBase.h"
+#include "api/untLeituraLoja.h"
 #include "core/Currency.h"
 #include "core/TDateTime.h"
 #include "persistence/EntityBase.h"
@@ -16,16 +17,8 @@ namespace orbelo {
 
 // ---- the store's values -------------------------------------------------------------------------
 
-// Reads a store date "yyyy-mm-dd", or a date and time "yyyy-mm-dd hh:mm" or "yyyy-mm-dd hh:mm:ss"
-// (24-hour). Throws EConvertError ("'<text>' is not a valid date and time").
-TDateTime LeDataHoraLoja(const std::string& texto);
 // The form of a time in the list filters: "yyyy-mm-dd hh:mm:ss", to whole seconds.
 std::string DataHoraLoja(TDateTime valor);
-// Reads an amount written with a point ("10.50", "-3", "1234.56789"), rounded half away from zero to
-// four decimal places. Throws EConvertError ("'<text>' is not a valid amount").
-Currency LeValorLoja(const std::string& texto);
-// A member's value as text: a string as it is, null as "null", anything else as compact JSON.
-std::string TextoDoMembro(const nlohmann::json& valor);
 
 // ---- paging of the store's lists ------------------------------------------------------------------
 //

@@ -15,49 +15,54 @@ namespace {
 
 using nlohmann::json;
 
-// A member that is present and not null.
-const json* Membro(const json& objeto, const char* nome) {
-    if (!objeto.is_object()) return nullptr;
-    const auto it = objeto.find(nome);
-    if (it == objeto.end() || it->is_null()) return nullptr;
-    return &*it;
-}
-
 json ObjetoDaResposta(const std::string& resposta) {
-    json documento = json::parse(resposta);
-    if (!documento.is_object()) throw Exception("a resposta da loja não é um objeto JSON: " + resposta);
+    json documento = LeRespostaDaLoja(resposta);
+    ComoObjeto(documento, "a resposta da loja");
     return documento;
 }
 
-// The members of one product sold, in the store's names.
-void PreencheItem(const json& produto, TListapedidovenda& item) {
-    if (const json* v = Membro(produto, "quantity")) {
-        item.Quantidade = StrToInt(TextoDoMembro(*v));
-        item.Num_caixas = Currency::FromInt(item.Quantidade);
-    }
-    if (const json* v = Membro(produto, "product_id"))
-        item.Id_integracaoterceiros = StrToInt(TextoDoMembro(*v));
-    if (const json* v = Membro(produto, "price")) item.Preco = LeValorLoja(TextoDoMembro(*v));
-    if (const json* v = Membro(produto, "discount")) item.Desconto = LeValorLoja(TextoDoMembro(*v));
-    if (const json* v = Membro(produto, "additional_information"))
-        item.Informacaoadicional = TextoDoMembro(*v);
-    item.Valortotalitem = Currency::FromRaw(item.Preco.raw() * item.Quantidade);
+// The members of one product sold, in the store's names. A product is named ("product_id"), sold in a
+// positive quantity and at a price that is not negative; anything else is not an order the ERP can
+// take as it stands.
+void PreencheItem(const json& produto, const std::string& qual, TListapedidovenda& item) {
+    const auto idProduto = LeInteiro(produto, "product_id");
+    if (!idProduto) throw ERespostaMalformada(qual + " não tem produto (\"product_id\")");
+    item.Id_integracaoterceiros = *idProduto;
+    item.Quantidade = LeInteiro(produto, "quantity").value_or(0);
+    if (item.Quantidade <= 0)
+        throw ERespostaMalformada(qual + " tem a quantidade " + std::to_string(item.Quantidade) +
+                                  ": só uma quantidade positiva é importada");
+    item.Num_caixas = Currency::FromInt(item.Quantidade);
+    if (const auto preco = LeValor(produto, "price")) item.Preco = *preco;
+    if (item.Preco.raw() < 0)
+        throw ERespostaMalformada(qual + " tem o preço " + FormataValor(2, item.Preco) + ": um preço negativo não é importado");
+    if (const auto desconto = LeValor(produto, "discount")) item.Desconto = *desconto;
+    if (const auto informacao = LeTexto(produto, "additional_information", Quebras::Mantem))
+        item.Informacaoadicional = *informacao;
+    int64_t total = 0;
+    if (__builtin_mul_overflow(item.Preco.raw(), static_cast<int64_t>(item.Quantidade), &total))
+        throw ERespostaMalformada(qual + ": o valor total (quantidade vezes preço) é grande demais");
+    item.Valortotalitem = Currency::FromRaw(total);
 }
 
 // "ProductsSold": one item per product; the store wraps each product in a member of its own
-// ({"ProductsSold": {...}}), an element without such a member is the product itself.
+// ({"ProductsSold": {...}}), an element without such a member is the product itself. An element that
+// is not an object with a product makes the whole order unreadable: no item is left out silently.
 void PreencheItens(const json& vendidos, TPedidovendas& pedido) {
-    if (!vendidos.is_array()) throw Exception("ProductsSold não é uma lista");
-    for (const json& elemento : vendidos) {
+    if (!vendidos.is_array())
+        throw ERespostaMalformada("o membro \"ProductsSold\" é " + TipoJson(vendidos) + " onde se espera uma lista");
+    for (size_t i = 0; i < vendidos.size(); ++i) {
+        const std::string qual = "o item " + std::to_string(i + 1) + " de \"ProductsSold\"";
+        const json& elemento = ComoObjeto(vendidos[i], qual);
         std::vector<const json*> produtos;
-        if (elemento.is_object())
-            for (const auto& membro : elemento.items())
-                if (membro.value().is_object()) produtos.push_back(&membro.value());
+        for (const auto& membro : elemento.items())
+            if (membro.value().is_object() || membro.value().is_binary())
+                produtos.push_back(&ComoObjeto(membro.value(), qual));
         if (produtos.empty()) produtos.push_back(&elemento);
         for (const json* produto : produtos) {
             auto item = std::make_unique<TListapedidovenda>();
             item->Tipopedidovenda = "PRODUTOS";
-            PreencheItem(*produto, *item);
+            PreencheItem(*produto, qual, *item);
             pedido.ColecaoListapedidovenda.push_back(std::move(item));
         }
     }
@@ -65,6 +70,7 @@ void PreencheItens(const json& vendidos, TPedidovendas& pedido) {
 
 // The delivery address of a "Customer" object of at least two members; each of the seven is required.
 void PreencheEndereco(const json& cliente, TPedidovendas& pedido) {
+    if (cliente.is_binary()) ComoObjeto(cliente, "o membro \"Customer\"");
     if (!cliente.is_object() || cliente.size() < 2) return;
     struct Campo {
         const char* membro;
@@ -79,33 +85,31 @@ void PreencheEndereco(const json& cliente, TPedidovendas& pedido) {
     for (const Campo& c : kEndereco) {
         const auto it = cliente.find(c.membro);
         if (it == cliente.end()) throw Exception(std::string("Value '") + c.membro + "' not found");
-        pedido.*c.campo = it->is_null() ? std::string() : TextoDoMembro(*it);
+        pedido.*c.campo = LeTexto(cliente, c.membro).value_or("");
     }
 }
 
+}  // namespace
+
 // The members of the store's "Order" object; a member that is absent or null leaves its field alone.
-void PreenchePedido(const json& ordem, TPedidovendas& pedido) {
-    if (Membro(ordem, "status")) pedido.Status = "PC";
-    if (const json* v = Membro(ordem, "payment_method_id")) {
-        const std::string t = TextoDoMembro(*v);
-        pedido.Id_opcaopagamento = t.empty() ? 0 : StrToInt(t);
+void PreenchePedidoDaLoja(const json& ordem, TPedidovendas& pedido) {
+    ComoObjeto(ordem, "o objeto Order");
+    if (MembroPresente(ordem, "status")) pedido.Status = "PC";
+    if (MembroPresente(ordem, "payment_method_id"))
+        pedido.Id_opcaopagamento = LeInteiro(ordem, "payment_method_id").value_or(0);
+    if (const auto data = LeTexto(ordem, "date"); data && !data->empty() && *data != "0000-00-00")
+        pedido.Data = LeDataHoraLoja(*data);
+    if (const auto id = LeInteiro(ordem, "id")) {
+        pedido.Id_integracaoterceiros = *id;
+        pedido.Numpedidocliente = std::to_string(*id);
     }
-    if (const json* v = Membro(ordem, "date")) {
-        const std::string t = TextoDoMembro(*v);
-        if (!t.empty() && t != "0000-00-00") pedido.Data = LeDataHoraLoja(t);
-    }
-    if (const json* v = Membro(ordem, "id")) {
-        pedido.Id_integracaoterceiros = StrToInt(TextoDoMembro(*v));
-        pedido.Numpedidocliente = std::to_string(pedido.Id_integracaoterceiros);
-    }
-    if (const json* v = Membro(ordem, "customer_id")) {
-        const std::string t = TextoDoMembro(*v);
-        pedido.Id_cliente = t == "0" ? 1 : StrToInt(t);
-    }
-    if (const json* v = Membro(ordem, "total")) pedido.Total = LeValorLoja(TextoDoMembro(*v));
-    if (const json* v = Membro(ordem, "ProductsSold")) PreencheItens(*v, pedido);
-    if (const json* v = Membro(ordem, "Customer")) PreencheEndereco(*v, pedido);
+    if (const auto cliente = LeInteiro(ordem, "customer_id")) pedido.Id_cliente = *cliente == 0 ? 1 : *cliente;
+    if (const auto total = LeValor(ordem, "total")) pedido.Total = *total;
+    if (const json* v = MembroPresente(ordem, "ProductsSold")) PreencheItens(*v, pedido);
+    if (const json* v = MembroPresente(ordem, "Customer")) PreencheEndereco(*v, pedido);
 }
+
+namespace {
 
 std::unique_ptr<TPedidovendas> NovoPedido() {
     auto pedido = std::make_unique<TPedidovendas>();
@@ -129,7 +133,7 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
             get(urlLoja("/web_api/orders/?access_token=" + token + "&modified=" + AlteradoApos), token));
         // Only the list's answer says whether another page follows.
         const int32_t limitou = config.MeusPedidosLimitouRegistros;
-        const json* lista = Membro(documento, "Orders");
+        const json* lista = MembroPresente(documento, "Orders");
         if (!lista || !lista->is_array()) throw Exception("Value 'Orders' not found");
         WriteLine("jsArr.Size: " + std::to_string(lista->size()));
 
@@ -144,25 +148,24 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
             if (elemento.is_object()) {
                 for (const auto& membro : elemento.items()) {
                     if (membro.key() == "status_custom_id") {
-                        const std::string status = TextoDoMembro(membro.value());
+                        const std::string status = LeTexto(elemento, "status_custom_id").value_or("null");
                         WriteLine("status_custom_id: " + status);
                         statusProprio = status != "null";
                     } else if (membro.key() == "Order") {
                         const json& resumo = membro.value();
-                        if (const json* modificado = Membro(resumo, "modified"))
-                            ultimoModificado = LeDataHoraLoja(TextoDoMembro(*modificado));
-                        const json* id = Membro(resumo, "id");
-                        int32_t idLoja = 0;
-                        if (!id || !TryStrToInt(TextoDoMembro(*id), idLoja) || idLoja < 1) continue;
+                        if (const auto modificado = resumo.is_object() ? LeTexto(resumo, "modified") : std::nullopt)
+                            ultimoModificado = LeDataHoraLoja(*modificado);
+                        const int32_t idLoja = IdDaLoja(resumo);
+                        if (idLoja < 1) continue;
                         const json completo = ObjetoDaResposta(
                             get(urlLoja("/web_api/orders/" + std::to_string(idLoja) +
                                         "/complete?access_token=" + token + "&modified=" + AlteradoApos),
                                 token));
-                        const json* ordem = Membro(completo, "Order");
-                        if (!ordem || !ordem->is_object())
+                        const json* ordem = MembroPresente(completo, "Order");
+                        if (!ordem)
                             throw Exception("a loja não devolveu o objeto Order do pedido " +
                                             std::to_string(idLoja));
-                        PreenchePedido(*ordem, *pedido);
+                        PreenchePedidoDaLoja(*ordem, *pedido);
                         if (pedido->Id_integracaoterceiros < 1) pedido->Id_integracaoterceiros = idLoja;
                         lido = true;
                     }

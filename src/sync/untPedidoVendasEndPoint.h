@@ -1,6 +1,7 @@
 #pragma once
 // The orders' endpoint: reads the orders modified in the store from a given time on, each in full with
 // its items and delivery address, and sends back to the store the ERP's status of a store order.
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "api/untEndPointBase.h"
@@ -33,5 +34,11 @@ public:
     // Cancelado(pedidoVenda: TPedidoVendas): " + message.
     std::string doAtualizaStatusPedidoVendasCancelado(const TPedidovendas& pedidoVenda);
 };
+
+// Fills an order and its items from the store's "Order" object (the mapping of the orders' import).
+// Raises ERespostaMalformada for a member of the wrong shape, an item that is not an object with a
+// product, a quantity that is not positive or a negative price; EConvertError for a date that does
+// not read.
+void PreenchePedidoDaLoja(const nlohmann::json& ordem, TPedidovendas& pedido);
 
 }  // namespace orbelo

@@ -507,8 +507,8 @@ TEST_F(ClientesImportacaoTest, AFailingCustomerLeavesTheOnesBeforeItAndWritesNoK
     run.sim.failNth("GET", "/web_api/customers", 1, 200, "0");
     EXPECT_EQ(
         SyncRun::mensagemDe([&] { importa(); }),
-        "TClientesService.doGetClientes: TClientesEndPoint.doGetClientesOrbelo: a resposta da loja não é um "
-        "objeto JSON: 0");
+        "TClientesService.doGetClientes: TClientesEndPoint.doGetClientesOrbelo: a lista de clientes da loja "
+        "não é um objeto JSON (é um número)");
 }
 
 }  // namespace

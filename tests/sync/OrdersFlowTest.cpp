@@ -311,9 +311,8 @@ TEST_F(OrdersFlowTest, StoreAnswersThatDoNotReadFailTheImportAndWriteNothing) {
          [&] {
              pedido(9102, "2026-12-13 11:00:00", {{"total", "12,50"}});
          },
-         "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: '12,50' is not a "
-         "valid "
-         "amount"},
+         "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: o membro \"total\" "
+         "não é um valor: \"12,50\""},
         {"a refused list",
          [&] { run.sim.failNth("GET", "/web_api/orders/?", 1, 429, R"({"message": "Too Many Requests"})"); },
          "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: TComunicacao.get: "
