@@ -103,7 +103,8 @@ void montaJsonProduto(const TObjectList<TProdutos>& produtos, std::string& json)
     corpo["price"] = Valor(p.Precovenda);
     corpo["ncm"] = Trim(p.NCM);
     corpo["stock"] = 10000;
-    corpo["available"] = p.Usarforcavendaweb > 0 ? 1 : 0;
+    // A product made inactive or taken off the web stays in the store, unavailable.
+    corpo["available"] = p.Usarforcavendaweb > 0 && p.Inativo != 1 ? 1 : 0;
     corpo["category_id"] = std::to_string(p.Id_categoriaintegracao);
     json += Texto(corpo);
 }

@@ -31,6 +31,8 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         {"ULTIMAATUALIZACAO", "MARCA", "ALTER TABLE MARCA ADD ULTIMAATUALIZACAO INTEGER"},
         {"DATAATUALIZACAO", "DADOS", "ALTER TABLE DADOS ADD DATAATUALIZACAO DATE"},
         {"id_integracaoterceiros", "notafiscal", "alter table notafiscal add id_integracaoterceiros integer"},
+        // The store's invoice of each order that an invoice covers: one per sale of the invoice.
+        {"id_integracaoterceiros", "vendas", "alter table vendas add id_integracaoterceiros integer"},
     };
     return colunas;
 }

@@ -18,8 +18,11 @@ constexpr const char* kCamposAlterados =
     "P.CONVERSAOBRUTO,P.CONVERSAO,P.PECASPORCAIXA,P.REFERENCIACAIXAPECA,P.PRECOVENDAFORA,P.USARFORCAVENDAWEB,"
     "P.DESCRICAOFORCAVENDAWEB,P.ID_INTEGRACAOTERCEIROS,P.ULTIMAATUALIZACAO,"
     "f.id_integracaoterceiros as id_categoriaintegracao";
+// Active web products, and the products the store knows that were made inactive or taken off the web
+// since: the store must hear that they are no longer available.
 constexpr const char* kCondicaoAlterados =
-    "P.INATIVO <> 1 AND P.ULTIMAATUALIZACAO > :pUltimaAtualizacao and P.USARFORCAVENDAWEB = 1 ";
+    "P.ULTIMAATUALIZACAO > :pUltimaAtualizacao and ((P.INATIVO <> 1 and P.USARFORCAVENDAWEB = 1) or "
+    "P.ID_INTEGRACAOTERCEIROS > 0) ";
 
 constexpr const char* kCamposWeb =
     " ID_PRODUTO,ID_LINHA,POSSUIBENEFICIOCOMPRA,CODIGO,EAN,NOME,COMISSAO,USARPALM,PCOMINIMOVENDA,IPI,UNIDADE,"

@@ -11,8 +11,9 @@ namespace orbelo {
 
 class TProdutosDAO : public TProdutosBaseDAO {
 public:
-    // The active, web-enabled products that have a manufacturer row and whose counter is above the
-    // watermark UltimaAtualizacaoProdutos, in counter order, each with its manufacturer's store id as
+    // The active, web-enabled products, and those the store knows (store id above 0) whatever their
+    // flags, that have a manufacturer row and whose counter is above the watermark
+    // UltimaAtualizacaoProdutos, in counter order, each with its manufacturer's store id as
     // Id_categoriaintegracao; null when there is none. With the watermark at 0 an empty result raises
     // "Não há produtos vinculados para venda no Orbelo Web.". Failures: "TProdutosDAO.carregaListaObj(). "
     // + message.

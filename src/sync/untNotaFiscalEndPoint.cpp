@@ -13,10 +13,7 @@ const TParametrosEnvio<TNotafiscal> kEnvioNotaFiscal{
     [](const TNotafiscal& n) { return "/web_api/orders/" + n.Id_pvterceiros + "/invoices"; },
     &montaJsonNotaFiscal,
     true,
-    [](const TNotafiscal& n, int32_t idLoja) {
-        return TNotafiscalDAO().updateNotaFiscal("id_integracaoterceiros", idLoja,
-                                                 "id_notafiscal = " + std::to_string(n.Id_notafiscal));
-    },
+    [](const TNotafiscal& n, int32_t idLoja) { return TNotafiscalDAO().updateVendasIntegracao(n, idLoja); },
     {400, 412, 422},
     "NOTAFISCAL",
     {"causes"},

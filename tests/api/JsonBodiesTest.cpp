@@ -81,12 +81,15 @@ TEST_F(JsonBodiesTest, ProductBodyHasTheKeysInOrderWithTheirTypes) {
               R"("available":1,"category_id":"201"})");
 }
 
-TEST_F(JsonBodiesTest, ProductAvailabilityFollowsTheWebFlag) {
+TEST_F(JsonBodiesTest, ProductAvailabilityFollowsTheWebFlagAndTheInactiveFlag) {
     for (const auto& [flag, esperado] : std::vector<std::pair<int, int>>{{-3, 0}, {0, 0}, {1, 1}, {7, 1}}) {
         auto p = Produto();
         p->Usarforcavendaweb = flag;
         EXPECT_EQ(json::parse(Corpo(std::move(p), montaJsonProduto))["available"], esperado) << flag;
     }
+    auto inativo = Produto();
+    inativo->Inativo = 1;
+    EXPECT_EQ(json::parse(Corpo(std::move(inativo), montaJsonProduto))["available"], 0);
 }
 
 TEST_F(JsonBodiesTest, ProductPriceHasTwoDecimalsRoundedWithoutGrouping) {

@@ -202,7 +202,7 @@ TEST(BaseRavikTexts, CheckTextsQuoteAsTheSystemTablesExpect) {
     EXPECT_EQ(TextoExisteTrigger("O'Brien"),
               "select rdb$trigger_name from rdb$triggers where rdb$trigger_name = 'O''BRIEN'");
     EXPECT_EQ(std::string(kTextoSondaCode), "select code from dados3 ");
-    EXPECT_EQ(ColunasRavik().size(), 13u);
+    EXPECT_EQ(ColunasRavik().size(), 14u);
     EXPECT_EQ(ComandosDadosRavik().size(), 7u);
     EXPECT_EQ(
         ComandosDadosRavik()[0],
@@ -350,7 +350,7 @@ TEST_F(BaseRavikDaoTest, ProductionLinesAreStampedOnlyWhenTheirTriggerIsCreated)
 }
 
 TEST_F(BaseRavikDaoTest, ColumnStepFailureIsLoggedAndDoesNotFailTheUpgrade) {
-    // Row 12 of the column list names a table that this database lacks: rows 1 to 11 stay, row 13 is skipped.
+    // Row 12 of the column list names a table that this database lacks: rows 1 to 11 stay, the rest are skipped.
     check.exec({"drop table dados"});
     EXPECT_NO_THROW(upgrade());
     EXPECT_TRUE(hasColumn("MARCA", "ULTIMAATUALIZACAO"));

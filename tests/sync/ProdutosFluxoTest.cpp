@@ -86,6 +86,31 @@ TEST_F(ProdutosFluxoTest, SendsTheChangedProductsInCounterOrderAndAdvancesTheKey
     EXPECT_EQ(chave("DataUltimaSincronizacao"), "x");
 }
 
+TEST_F(FluxoTeste, ProductsMadeInactiveOrTakenOffTheWebAreSentOnceAsUnavailable) {
+    // 107 (store 5512) is made inactive, 102 (store 57) taken off the web; 108 is made inactive too
+    // but the store never knew it.
+    erp->exec({"update PRODUTOS set INATIVO = 1 where ID_PRODUTO = 107",
+               "update PRODUTOS set USARFORCAVENDAWEB = 0 where ID_PRODUTO = 102",
+               "update PRODUTOS set INATIVO = 1, ID_INTEGRACAOTERCEIROS = null where ID_PRODUTO = 108"});
+    contadores("PRODUTOS", "ID_PRODUTO", {{107, 201}, {102, 202}, {108, 203}});
+    config().UltimaAtualizacaoProdutos = 200;
+
+    EXPECT_TRUE(TProdutoService().doEnviar());
+    const auto enviados = pedidos("/web_api/products");
+    ASSERT_EQ(enviados.size(), 2u);
+    EXPECT_EQ(enviados[0].method + " " + enviados[0].target, "PUT /web_api/products/5512?access_token=" + token());
+    EXPECT_EQ(enviados[1].method + " " + enviados[1].target, "PUT /web_api/products/57?access_token=" + token());
+    for (const auto& r : enviados) EXPECT_EQ(corpo(r)["available"], 0) << r.target;
+    EXPECT_EQ(sim.record("products", 57).value()["available"], 0);
+    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), "202");
+
+    // Once: nothing more until they change again.
+    sim.clearRequests();
+    config().UltimaAtualizacaoProdutos = 202;
+    EXPECT_TRUE(TProdutoService().doEnviar());
+    EXPECT_TRUE(sim.requests().empty());
+}
+
 TEST_F(ProdutosFluxoTest, AProductRefusedByTheStoreIsRecordedAndEndsThePassWithoutTheKey) {
     // The store refuses a product without a name.
     erp->exec({"update PRODUTOS set NOME = '' where ID_PRODUTO = 103"});
@@ -186,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FluxoTeste, TheFirstRunWithoutRecordsRaisesTheFirstRunMessages) {
     const std::string antes = chave("DataUltimaSincronizacao");
-    erp->exec({"update PRODUTOS set USARFORCAVENDAWEB = 0", "delete from STATUSPEDIDO"});
+    erp->exec({"update PRODUTOS set USARFORCAVENDAWEB = 0, ID_INTEGRACAOTERCEIROS = null", "delete from STATUSPEDIDO"});
     config().UltimaAtualizacaoProdutos = 0;
     config().UltimaAtualizacaoStatusPedido = 0;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -74,22 +75,72 @@ TEST_F(FluxoTeste, AnInvoiceGoesAsOneRequestWithOneEntryPerItem) {
     EXPECT_EQ(itens, (std::set<json>{{{"product_id", "5512"}, {"variation_id", ""}, {"cfop", "6102"}},
                                      {{"product_id", "57"}, {"variation_id", ""}, {"cfop", "6405"}}}));
     EXPECT_EQ(sim.records("invoices").size(), 1u);
-    EXPECT_EQ(valor("select ID_INTEGRACAOTERCEIROS from NOTAFISCAL where ID_NOTAFISCAL = 301"), "701");
+    // The store's invoice is kept on the sale of the order it was posted to.
+    EXPECT_EQ(valor("select ID_INTEGRACAOTERCEIROS from VENDAS where ID_VENDA = 202"), "701");
     EXPECT_EQ(chave("UltimaAtualizacaoNotaFiscal"), contador) << "the counter after the invoice's last item";
     EXPECT_NE(saida.str().find("\rEnviando 1 NotaFiscal de 1 (100%)..."), std::string::npos);
 
-    // The invoice changes again, now holding the store's invoice 12: one update.
-    sim.addRecord("invoices", {{"id", 12}, {"order_id", 4711}, {"number", "1001"}});
-    erp->exec({"update NOTAFISCAL set ID_INTEGRACAOTERCEIROS = 12 where ID_NOTAFISCAL = 301"});
+    // The invoice changes again: one update of the store's invoice.
+    erp->exec({"update NOTAFISCAL set NATUREZA = 'Venda' where ID_NOTAFISCAL = 301"});
     config().UltimaAtualizacaoNotaFiscal = std::stoi(contador);
     sim.clearRequests();
     EXPECT_TRUE(TNotaFiscalService().doEnviar());
     enviados = pedidos("/web_api/orders");
     ASSERT_EQ(enviados.size(), 1u);
     EXPECT_EQ(enviados[0].method + " " + enviados[0].target,
-              "PUT /web_api/orders/4711/invoices/12?access_token=" + token());
+              "PUT /web_api/orders/4711/invoices/701?access_token=" + token());
     EXPECT_EQ(enviados[0].status, 200);
     EXPECT_EQ(corpo(enviados[0])["ProductCfop"].size(), 2u);
+}
+
+TEST_F(FluxoTeste, AnInvoiceOfTwoStoreOrdersGoesToEachOrderWithItsOwnItems) {
+    // Invoice 301 (number 1001) also covers the sale of store order 4713.
+    sim.addRecord("orders", {{"id", 4713}});
+    erp->exec({"update VENDAS set NOTAFISCAL = 1001 where ID_VENDA = 204"});
+    config().UltimaAtualizacaoNotaFiscal = 0;
+
+    EXPECT_TRUE(TNotaFiscalService().doEnviar());
+    auto enviados = pedidos("/web_api/orders");
+    ASSERT_EQ(enviados.size(), 2u);
+    std::map<std::string, std::set<json>> itens;
+    for (const auto& r : enviados) {
+        EXPECT_EQ(r.method, "POST");
+        const json nota = corpo(r);
+        itens[r.path] = std::set<json>(nota["ProductCfop"].begin(), nota["ProductCfop"].end());
+    }
+    EXPECT_EQ(itens, (std::map<std::string, std::set<json>>{
+                         {"/web_api/orders/4711/invoices",
+                          {{{"product_id", "5512"}, {"variation_id", ""}, {"cfop", "6102"}},
+                           {{"product_id", "57"}, {"variation_id", ""}, {"cfop", "6405"}}}},
+                         {"/web_api/orders/4713/invoices",
+                          {{{"product_id", "5512"}, {"variation_id", ""}, {"cfop", "6102"}}}}}));
+    const auto ids = erp->rows("select ID_VENDA, ID_INTEGRACAOTERCEIROS from VENDAS where ID_VENDA in (202, 204) order by 1");
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0][1], ids[1][1]);
+    EXPECT_EQ(sim.records("invoices").size(), 2u);
+
+    // A change of the invoice updates each order's own store invoice.
+    const std::string contador = valor("select ULTIMAATUALIZACAO from NOTAFISCAL where ID_NOTAFISCAL = 301");
+    erp->exec({"update NOTAFISCAL set NATUREZA = 'Venda' where ID_NOTAFISCAL = 301"});
+    config().UltimaAtualizacaoNotaFiscal = std::stoi(contador);
+    sim.clearRequests();
+    EXPECT_TRUE(TNotaFiscalService().doEnviar());
+    std::set<std::string> alvos;
+    for (const auto& r : pedidos("/web_api/orders")) alvos.insert(r.method + " " + r.path);
+    EXPECT_EQ(alvos, (std::set<std::string>{"PUT /web_api/orders/4711/invoices/" + ids[0][1],
+                                            "PUT /web_api/orders/4713/invoices/" + ids[1][1]}));
+}
+
+TEST_F(FluxoTeste, AnInvoiceSentBeforeWithItsStoreIdOnTheInvoiceIsUpdatedThere) {
+    // Sent by an earlier version, which kept the store's invoice 12 on the invoice row itself.
+    sim.addRecord("invoices", {{"id", 12}, {"order_id", 4711}, {"number", "1001"}});
+    erp->exec({"update NOTAFISCAL set ID_INTEGRACAOTERCEIROS = 12 where ID_NOTAFISCAL = 301"});
+    config().UltimaAtualizacaoNotaFiscal = 0;
+    EXPECT_TRUE(TNotaFiscalService().doEnviar());
+    const auto enviados = pedidos("/web_api/orders");
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_EQ(enviados[0].method + " " + enviados[0].target,
+              "PUT /web_api/orders/4711/invoices/12?access_token=" + token());
 }
 
 TEST_F(FluxoTeste, TheConfigurationWindowQueries) {
