@@ -157,6 +157,36 @@ void VerificaEnderecoSeguro(const std::string& url) {
                           " não usa https (http só é aceito para 127.0.0.1, ::1 ou localhost).");
 }
 
+namespace {
+
+// The part of an address that VerificaEnderecoSeguro judges: everything before the path, query or
+// fragment ("https://host:port"); empty when the address has no "://".
+std::string OrigemDoEndereco(const std::string& url) {
+    const size_t esquema = url.find("://");
+    if (esquema == std::string::npos) return "";
+    return url.substr(0, url.find_first_of("/?#", esquema + 3));
+}
+
+}  // namespace
+
+// A header list in libcurl's form, freed with it.
+struct TComunicacao::Cabecalhos {
+    explicit Cabecalhos(const std::vector<std::string>& linhas) {
+        for (const auto& linha : linhas) {
+            curl_slist* nova = curl_slist_append(lista, linha.c_str());
+            if (!nova) {
+                curl_slist_free_all(lista);
+                throw ETransportError("Sem memória para os cabeçalhos da requisição.");
+            }
+            lista = nova;
+        }
+    }
+    ~Cabecalhos() { curl_slist_free_all(lista); }
+    Cabecalhos(const Cabecalhos&) = delete;
+    Cabecalhos& operator=(const Cabecalhos&) = delete;
+    curl_slist* lista = nullptr;
+};
+
 struct TComunicacao::Curl {
     CURL* handle = nullptr;
     char erro[CURL_ERROR_SIZE] = {};
@@ -191,22 +221,35 @@ TComunicacao::TComunicacao(TransportOptions options) : options_(options), curl_(
 
 TComunicacao::~TComunicacao() = default;
 
-HttpResponse TComunicacao::enviar(Metodo metodo, const std::string& url, const std::string* body,
-                                  const std::vector<std::string>& headers, bool seguirRedirecionamentos) {
-    VerificaEnderecoSeguro(url);
-    CURL* h = curl_->handle;
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> lista(nullptr, curl_slist_free_all);
-    for (const auto& linha : headers) {
-        curl_slist* nova = curl_slist_append(lista.get(), linha.c_str());
-        if (!nova) throw ETransportError("Sem memória para os cabeçalhos da requisição.");
-        lista.release();
-        lista.reset(nova);
+const TComunicacao::Cabecalhos& TComunicacao::cabecalhosAutorizados(const std::string& token) {
+    if (!autorizados_ || token != tokenAutorizados_) {
+        autorizados_.reset();
+        autorizados_ = std::make_unique<Cabecalhos>(std::vector<std::string>{
+            "Accept: application/json",
+            "Content-Type: application/json",
+            "Content-Encoding: utf-8",
+            "User-Agent: " + DataModule1().getUserAgent(),
+            "Authorization: Bearer " + token,
+            "Expect:",
+        });
+        tokenAutorizados_ = token;
     }
+    return *autorizados_;
+}
+
+HttpResponse TComunicacao::enviar(Metodo metodo, const std::string& url, const std::string* body,
+                                  const Cabecalhos& headers, bool seguirRedirecionamentos) {
+    const std::string origem = OrigemDoEndereco(url);
+    if (origem.empty() || origem != origemVerificada_) {
+        VerificaEnderecoSeguro(url);
+        origemVerificada_ = origem;
+    }
+    CURL* h = curl_->handle;
     HttpResponse resposta;
     static const std::string kVazio;
     const std::string& corpo = body ? *body : kVazio;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista.get());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.lista);
     switch (metodo) {
         case Metodo::Get:
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -251,12 +294,7 @@ std::string TComunicacao::chamadaAutorizada(Metodo metodo, std::string url, cons
     for (int tentativa = 1;; ++tentativa) {
         HttpResponse resposta;
         try {
-            const std::vector<std::string> headers = {
-                "Accept: application/json",       "Content-Type: application/json",
-                "Content-Encoding: utf-8",        "User-Agent: " + DataModule1().getUserAgent(),
-                "Authorization: Bearer " + token, "Expect:",
-            };
-            resposta = enviar(metodo, url, body, headers, metodo != Metodo::Get);
+            resposta = enviar(metodo, url, body, cabecalhosAutorizados(token), metodo != Metodo::Get);
             if (resposta.status < 400) {
                 if (metodo == Metodo::Get) {
                     if (auto total = resposta.header("total")) {
@@ -343,11 +381,11 @@ std::string TComunicacao::put(const std::string& url, const std::string& body, c
 std::string TComunicacao::autenticar(const std::string& url, const std::string& consumerKey,
                                      const std::string& consumerSecret, const std::string& code) {
     const std::string corpo = CorpoAutenticacao(consumerKey, consumerSecret, code);
-    const std::vector<std::string> headers = {
+    const Cabecalhos headers({
         "Content-Type: application/json",
         "User-Agent: " + DataModule1().getUserAgent(),
         "Expect:",
-    };
+    });
     HttpResponse resposta = enviar(Metodo::Post, url, &corpo, headers, false);
     if (resposta.status >= 400) {
         throw EHttpProtocolError(static_cast<int>(resposta.status), resposta.statusLine, resposta.body);
@@ -356,10 +394,10 @@ std::string TComunicacao::autenticar(const std::string& url, const std::string& 
 }
 
 std::string TComunicacao::getSemToken(const std::string& url) {
-    const std::vector<std::string> headers = {
+    const Cabecalhos headers({
         "Content-Type: application/json",
         "User-Agent: " + DataModule1().getUserAgent(),
-    };
+    });
     HttpResponse resposta = enviar(Metodo::Get, PercentEncodeUrl(url), nullptr, headers, false);
     if (resposta.status >= 400) {
         throw EHttpProtocolError(static_cast<int>(resposta.status), resposta.statusLine, resposta.body);

@@ -60,13 +60,22 @@ private:
     enum class Metodo { Get, Post, Put };
     struct Curl;
 
+    struct Cabecalhos;
+
     std::string chamadaAutorizada(Metodo metodo, std::string url, const std::string* body,
                                   const std::string& token);
     HttpResponse enviar(Metodo metodo, const std::string& url, const std::string* body,
-                        const std::vector<std::string>& headers, bool seguirRedirecionamentos);
+                        const Cabecalhos& headers, bool seguirRedirecionamentos);
+    // The headers of the authorised calls for this token, built when the token changes.
+    const Cabecalhos& cabecalhosAutorizados(const std::string& token);
 
     TransportOptions options_;
     std::unique_ptr<Curl> curl_;
+    std::unique_ptr<Cabecalhos> autorizados_;
+    std::string tokenAutorizados_;
+    // The scheme and host of the last address that passed VerificaEnderecoSeguro: the same origin is
+    // not parsed again for every request.
+    std::string origemVerificada_;
 };
 
 // Percent-encodes the characters that may not stand in a URL (blanks, bytes of letters outside ASCII,

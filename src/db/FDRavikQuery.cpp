@@ -692,6 +692,7 @@ Param& TFDRavikQuery::ParamByName(const std::string& name) {
 
 void TFDRavikQuery::run(bool wantRows) {
     Close();
+    ++resultId_;
     rowsAffected_ = 0;
     Connection::Impl& c = connection_->impl();
     c.requireOpen();

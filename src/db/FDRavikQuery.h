@@ -125,6 +125,9 @@ public:
     // Throws EDatabaseError("Field 'X' not found") when the result has no such column.
     Field FieldByName(const std::string& name) const;
     bool HasField(const std::string& name) const;
+    // Changes with every statement run: what a caller resolved against one result's columns (a
+    // column's index by name) holds while it stays the same.
+    uint64_t ResultId() const { return resultId_; }
 
     // Parameters are found by name without regard to case; the first use creates them.
     Param& ParamByName(const std::string& name);
@@ -134,6 +137,7 @@ private:
     Connection* connection_;
     bool active_ = false;
     int rowsAffected_ = 0;
+    uint64_t resultId_ = 0;
     size_t current_ = 0;
     std::vector<std::string> columns_;
     std::vector<std::vector<Value>> rows_;

@@ -55,8 +55,17 @@ void TGenericDao::carregaQuery(const std::string& TableName, const std::string& 
 }
 
 void TGenericDao::preencheObjeto(TEntity& obj) {
-    for (const auto& p : obj.entityInfo().properties()) {
-        const int col = IndiceColuna(qr(), p.name);
+    const auto& propriedades = obj.entityInfo().properties();
+    if (FColunasDoResultado != qr().ResultId() || FColunasDaEntidade != &obj.entityInfo() ||
+        FColunas.size() != propriedades.size()) {
+        FColunas.clear();
+        for (const auto& p : propriedades) FColunas.push_back(IndiceColuna(qr(), p.name));
+        FColunasDoResultado = qr().ResultId();
+        FColunasDaEntidade = &obj.entityInfo();
+    }
+    for (size_t i = 0; i < propriedades.size(); ++i) {
+        const auto& p = propriedades[i];
+        const int col = FColunas[i];
         if (col < 0 || p.isReadOnly()) continue;
         try {
             const db::Field field = qr().Fields(col);

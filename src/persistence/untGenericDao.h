@@ -90,6 +90,11 @@ protected:
 
 private:
     std::unique_ptr<db::TFDRavikQuery> FQr;
+    // The result column of each property of one kind of entity, resolved once per result: filling
+    // thousands of rows does not search the columns by name for every value.
+    uint64_t FColunasDoResultado = 0;
+    const void* FColunasDaEntidade = nullptr;
+    std::vector<int> FColunas;
 };
 
 // Index of the first result column named `name` without regard to case; -1 when none.

@@ -8,6 +8,11 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <windows.h>
+#else
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
 #endif
 
 namespace orbelo::platform {
@@ -108,10 +113,24 @@ std::string ShortcutFileName() {
     return std::string(kShortcutName) + ".desktop";
 }
 
+// True when the file holds exactly `content` with exactly the permission bits `mode`.
+bool FileAlreadyIs(const std::string& path, const std::string& content, unsigned mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 07777) != mode ||
+        static_cast<size_t>(st.st_size) != content.size())
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return in.good() || in.eof() ? held == content : false;
+}
+
 bool WriteConfigShortcut(const std::string& folder) {
     try {
-        // File managers start only launchers that are marked executable.
-        ReplaceFileAtomically(folder + "/" + ShortcutFileName(), LauncherText(folder), 0755);
+        // File managers start only launchers that are marked executable. A launcher that is already
+        // right is left as it is: every run would otherwise flush the same bytes to disk again.
+        const std::string path = folder + "/" + ShortcutFileName();
+        const std::string text = LauncherText(folder);
+        if (!FileAlreadyIs(path, text, 0755)) ReplaceFileAtomically(path, text, 0755);
     } catch (const std::system_error&) {
         // The shortcut is a convenience; a run goes on without it.
     }

@@ -119,11 +119,11 @@ bool ConfirmandoTransacao(const std::function<bool()>& corpo) {
 bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes,
                  const std::function<int32_t(size_t)>& enviaLote) {
     int32_t ultima = DataModule1().Config().*p.marcaDagua;
-    const int total = static_cast<int>(totalLotes);
     try {
+        TProgresso progresso(p.rotulo, static_cast<int>(totalLotes));
         for (size_t i = 0; i < totalLotes; ++i) {
             ultima = enviaLote(i);
-            MostraProgresso(p.rotulo, static_cast<int>(i + 1), total);
+            progresso.mostra(static_cast<int>(i + 1));
         }
         if (p.chavePassada) servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada, std::to_string(ultima));
         return true;

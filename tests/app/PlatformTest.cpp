@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/AtomicFile.h"
 #include "platform/Command.h"
@@ -27,6 +28,13 @@ unsigned ModeOf(const fs::path& file) {
     struct stat st {};
     EXPECT_EQ(::stat(file.c_str(), &st), 0);
     return st.st_mode & 0777;
+}
+
+// The file's identity: a file replaced by a rename gets another one.
+ino_t InodeOf(const fs::path& file) {
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0);
+    return st.st_ino;
 }
 
 TEST(ExecutablePathTest, IsTheRealPathOfTheRunningProgram) {
@@ -121,10 +129,19 @@ TEST(ShortcutTest, WriteConfigShortcutWritesAnExecutableLauncher) {
     EXPECT_EQ(ShortcutFileName(), "ConfiguradorIntegracaoOrbelo.desktop");
     EXPECT_EQ(ReadFile(launcher), LauncherText(dir.str()));
     EXPECT_EQ(ModeOf(launcher), 0755u);
-    // Replaced on every run, and a folder that cannot hold it is not an error.
-    WriteFile(launcher, "stale");
-    EXPECT_TRUE(WriteConfigShortcut(dir.str()));
-    EXPECT_EQ(ReadFile(launcher), LauncherText(dir.str()));
+    // A launcher that is already right is not written again (the same file stays, not a new one).
+    const ino_t inode = InodeOf(launcher);
+    ASSERT_TRUE(WriteConfigShortcut(dir.str()));
+    EXPECT_EQ(InodeOf(launcher), inode);
+    // Any other content or mode is replaced, and a folder that cannot hold it is not an error.
+    for (const auto& [content, mode] : {std::pair<std::string, unsigned>{"stale", 0755u},
+                                        {LauncherText(dir.str()), 0644u}}) {
+        WriteFile(launcher, content);
+        fs::permissions(launcher, static_cast<fs::perms>(mode));
+        EXPECT_TRUE(WriteConfigShortcut(dir.str()));
+        EXPECT_EQ(ReadFile(launcher), LauncherText(dir.str()));
+        EXPECT_EQ(ModeOf(launcher), 0755u);
+    }
     EXPECT_TRUE(WriteConfigShortcut((dir / "missing").string()));
 }
 

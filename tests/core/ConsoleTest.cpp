@@ -1,6 +1,7 @@
 // Console lines: plain lines, status lines with the time, the progress line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -42,6 +43,42 @@ TEST(Console, StatusLineIsTextThenTheTime) {
     mc.advanceSeconds(1);
     StatusLine("Pedidos baixados Ok! ");
     EXPECT_EQ(out.str(), "Clientes importados Ok! 14:05:33\nPedidos baixados Ok! 14:05:34\n");
+}
+
+// Counting lines: each write of the progress line begins with a carriage return.
+size_t ProgressWrites(const std::string& out) {
+    return static_cast<size_t>(std::count(out.begin(), out.end(), '\r'));
+}
+
+TEST(TProgresso, WritesTheFirstCountAtOnceThenAFewAndTheLastAlways) {
+    std::ostringstream out;
+    {
+        ScopedConsole scope(out);
+        TProgresso progresso("Produtos", 20000);
+        for (int i = 1; i <= 20000; ++i) progresso.mostra(i);
+    }
+    const std::string text = out.str();
+    EXPECT_EQ(text.rfind("\rEnviando 1 Produtos de 20000 (0%)...", 0), 0u) << text.substr(0, 80);
+    EXPECT_TRUE(text.ends_with("\rEnviando 20000 Produtos de 20000 (100%)..."));
+    EXPECT_LT(ProgressWrites(text), 20000u);  // not one write per record
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+TEST(TProgresso, APassThatStopsEarlyLeavesItsLastCountOnTheConsole) {
+    std::ostringstream out;
+    {
+        ScopedConsole scope(out);
+        TProgresso progresso("Clientes", 12);
+        for (int i = 1; i <= 5; ++i) progresso.mostra(i);
+    }  // the pass ended at 5 (an error, a limit): the console says so
+    EXPECT_TRUE(out.str().ends_with("\rEnviando 5 Clientes de 12 (41%)...")) << out.str();
+
+    std::ostringstream nothing;
+    {
+        ScopedConsole scope(nothing);
+        TProgresso progresso("Clientes", 12);
+    }
+    EXPECT_EQ(nothing.str(), "");  // a pass that sent nothing writes no progress
 }
 
 TEST(MostraProgresso, OverwritesTheLineWithoutEndingIt) {

@@ -65,9 +65,7 @@ TEST_F(ProdutosFluxoTest, SendsTheChangedProductsInCounterOrderAndAdvancesTheKey
     EXPECT_EQ(sim.record("products", 5514).value()["name"], "Manteiga \"Extra\" com Sal 200g");
 
     const std::string console = saida.str();
-    EXPECT_NE(console.find("\rEnviando 1 Produtos de 3 (33%)...\rEnviando 2 Produtos de 3 (66%)..."),
-              std::string::npos)
-        << console;
+    EXPECT_NE(console.find("\rEnviando 1 Produtos de 3 (33%)..."), std::string::npos) << console;
     EXPECT_NE(console.find("\rEnviando 3 Produtos de 3 (100%)..."), std::string::npos) << console;
     EXPECT_NE(console.find("\"Updated\""), std::string::npos) << "the update's answer goes to the console";
     EXPECT_EQ(console.find("\"Created\""), std::string::npos) << "a create's answer does not";
