@@ -1,6 +1,7 @@
 // GravaLog: "log.txt" in the program folder, one entry per line, CR LF, rotation at 100000 lines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,16 +80,15 @@ TEST_F(GravaLogTest, AppendsOneEntryWithDateTimeAndCrLf) {
     EXPECT_EQ(ReadFile(log()), "13/12/2026 14:05:33: Erro: falhou\r\n13/12/2026 14:06:34: segunda\r\n");
 }
 
-TEST_F(GravaLogTest, ExistingLinesAreRewrittenWithCrLf) {
+TEST_F(GravaLogTest, ExistingLinesAreKeptAndAnUnendedLastLineIsEnded) {
     struct Case {
         std::string before, after;
     };
     const Case cases[] = {
         {"a\r\nb\r\n", "a\r\nb\r\n"},
-        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\nb\n", "a\nb\n"},
         {"a\r\nb", "a\r\nb\r\n"},  // last line without a line end
-        {"a\rb\r", "a\r\nb\r\n"},
-        {"a\n\nb\r\n", "a\r\n\r\nb\r\n"},  // empty lines stay
+        {"a\rb\r", "a\rb\r"},
         {"\r\n", "\r\n"},
     };
     for (const auto& c : cases) {
@@ -99,6 +99,36 @@ TEST_F(GravaLogTest, ExistingLinesAreRewrittenWithCrLf) {
     }
 }
 
+// Several processes writing at once: every entry arrives whole, on a line of its own.
+TEST_F(GravaLogTest, ConcurrentWritersLoseNothing) {
+    WriteFile(log(), "");
+    constexpr int kWriters = 4;
+    constexpr int kEntries = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0; i < kEntries; ++i) GravaLog("escritor " + std::to_string(w) + " entrada " + std::to_string(i));
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string text = ReadFile(log());
+    EXPECT_EQ(CountCrLf(text), static_cast<size_t>(kWriters * kEntries));
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kEntries; ++i)
+            EXPECT_NE(text.find("13/12/2026 14:05:33: escritor " + std::to_string(w) + " entrada " +
+                                std::to_string(i) + "\r\n"),
+                      std::string::npos)
+                << w << " " << i;
+}
+
 TEST_F(GravaLogTest, MessagesAreWrittenUnchanged) {
     WriteFile(log(), "");
     GravaLog("ação € 'x' \"y\"");
@@ -107,7 +137,7 @@ TEST_F(GravaLogTest, MessagesAreWrittenUnchanged) {
               "13/12/2026 14:05:33: ação € 'x' \"y\"\r\n13/12/2026 14:05:33: linha 1\nlinha 2\r\n");
     GravaLog("");
     EXPECT_EQ(ReadFile(log()),
-              "13/12/2026 14:05:33: ação € 'x' \"y\"\r\n13/12/2026 14:05:33: linha 1\r\nlinha 2\r\n"
+              "13/12/2026 14:05:33: ação € 'x' \"y\"\r\n13/12/2026 14:05:33: linha 1\nlinha 2\r\n"
               "13/12/2026 14:05:33: \r\n");
 }
 
@@ -130,15 +160,17 @@ TEST_F(GravaLogTest, RotatesAtOneHundredThousandLines) {
     EXPECT_EQ(files(), (std::vector<std::string>{"2026-12-13_15-07_log.txt", "log.txt"}));
 }
 
-TEST_F(GravaLogTest, ASecondRotationInTheSameMinuteOverwritesTheFirst) {
+TEST_F(GravaLogTest, ASecondRotationInTheSameMinuteKeepsTheFirst) {
     WriteFile(log(), Lines(100000));
     GravaLog("primeira");
     WriteFile(log(), Lines(100001));
     clock_.advanceSeconds(20);
     GravaLog("segunda");
-    EXPECT_EQ(ReadFile(dir_ / "2026-12-13_14-05_log.txt"), Lines(100001));
+    EXPECT_EQ(ReadFile(dir_ / "2026-12-13_14-05_log.txt"), Lines(100000));
+    EXPECT_EQ(ReadFile(dir_ / "2026-12-13_14-05_1_log.txt"), Lines(100001));
     EXPECT_EQ(ReadFile(log()), "13/12/2026 14:05:53: segunda\r\n");
-    EXPECT_EQ(files(), (std::vector<std::string>{"2026-12-13_14-05_log.txt", "log.txt"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"2026-12-13_14-05_1_log.txt", "2026-12-13_14-05_log.txt",
+                                                 "log.txt"}));
 }
 
 TEST_F(GravaLogTest, KeepsThePermissionsAndLeavesNoTemporaryFile) {
@@ -150,13 +182,23 @@ TEST_F(GravaLogTest, KeepsThePermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files(), std::vector<std::string>{"log.txt"});
 }
 
-TEST_F(GravaLogTest, AFolderThatCannotBeWrittenIsAnInOutError) {
+TEST_F(GravaLogTest, AFileThatCannotBeWrittenIsAnInOutError) {
     if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
     WriteFile(log(), "a\r\n");
+    fs::permissions(log(), fs::perms::owner_read);
+    EXPECT_THROW(GravaLog("x"), EInOutError);
+    fs::permissions(log(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(log()), "a\r\n");  // unchanged
+    EXPECT_EQ(files(), std::vector<std::string>{"log.txt"});
+}
+
+TEST_F(GravaLogTest, ARotationThatCannotBeWrittenIsAnInOutErrorAndKeepsTheLog) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    WriteFile(log(), Lines(100000));
     fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(GravaLog("x"), EInOutError);
     fs::permissions(dir_.path(), fs::perms::owner_all);
-    EXPECT_EQ(ReadFile(log()), "a\r\n");  // unchanged
+    EXPECT_EQ(ReadFile(log()), Lines(100000));
     EXPECT_EQ(files(), std::vector<std::string>{"log.txt"});
 }
 
