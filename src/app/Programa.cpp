@@ -4,11 +4,15 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+
+#include <unistd.h>
 
 #include "api/untLoginEndPoint.h"
 #include "app/RunModes.h"
 #include "app/Situacao.h"
 #include "app/untPrincipal.h"
+#include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Errors.h"
 #include "core/Format.h"
@@ -20,6 +24,7 @@
 #include "db/dm.h"
 #include "persistence/untBaseRavikDAO.h"
 #include "platform/ExecutablePath.h"
+#include "platform/RunLock.h"
 #include "platform/Shortcut.h"
 #include "platform/TlsLibraries.h"
 
@@ -29,6 +34,40 @@ namespace {
 
 constexpr const char* kInstallFolderName = "IntegracaoOrbelo";
 constexpr const char* kLogFileName = "log.txt";
+constexpr const char* kRunLockFileName = "IntegracaoOrbelo.lock";
+// The scheduled task's own limit for one run: a run held longer than this is worth a log entry.
+constexpr double kRunLongDays = 2.0 / 24.0;
+
+// Held from the start of a synchronisation until the process has closed its databases.
+std::optional<platform::RunLock> gRunLock;
+
+// Takes the program folder's run lock. False when another run holds it: that run goes on, this one
+// leaves with a console line (and a log entry when the other has been running for over two hours).
+bool TakeRunLock() {
+    const TDateTime now = Now();
+    std::string held;
+    gRunLock = platform::RunLock::tryAcquire(InProgramFolder(kRunLockFileName),
+                                             std::to_string(::getpid()) + " " + ShortDateLongTime(now) + "\n",
+                                             &held);
+    if (gRunLock) return true;
+    // The note is "<process id> dd/mm/yyyy hh:mm:ss"; a run that has just started may not have written it.
+    TDateTime since = 0;
+    const size_t blank = held.find(' ');
+    if (blank != std::string::npos) {
+        try {
+            since = StrToDateTime(Trim(held.substr(blank + 1)));
+        } catch (const std::exception&) {
+            since = 0;
+        }
+    }
+    const std::string desde = since > 0 ? " desde " + ShortDateLongTime(since) : "";
+    StatusLine("Outra sincronização está em andamento nesta pasta" + desde + "; esta termina sem sincronizar. ");
+    if (since > 0 && now - since > kRunLongDays) {
+        GravaLog("Outra sincronização está em andamento nesta pasta" + desde +
+                 ", há mais de duas horas; esta termina sem sincronizar.");
+    }
+    return false;
+}
 
 // The log writer appends to an existing file; a first run starts it empty.
 void CreateLogFileIfMissing() {
@@ -78,6 +117,7 @@ void Run(int argc, char** argv) {
         return;
     }
 
+    if (!TakeRunLock()) return;
     CriaAtalho(folder);
     if (Trim(dm.Base).empty()) {
         throw Exception(
@@ -177,6 +217,7 @@ int RunProgram(int argc, char** argv) {
     // Closes the company database and lets the embedded engine shut down cleanly.
     DestroyDataModule1();
     db::ShutdownClient();
+    gRunLock.reset();
     return 0;
 }
 

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <csignal>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "platform/Command.h"
 #include "platform/LockProbe.h"
 #include "platform/ExecutablePath.h"
+#include "platform/RunLock.h"
 #include "platform/Shortcut.h"
 #include "support/TempDir.h"
 
@@ -183,6 +186,58 @@ TEST(LockProbeTest, SeesALockWithoutTakingIt) {
     EXPECT_TRUE(FileLockHeld(file));
     ::close(fd);
     EXPECT_FALSE(FileLockHeld(file));
+}
+
+// One run at a time: the lock is exclusive, tells who holds it, and is free again once its holder
+// releases it or dies, however it dies.
+TEST(RunLockTest, ExclusiveWhileHeldFreeOnceReleased) {
+    TempDir dir;
+    const std::string path = (dir / "IntegracaoOrbelo.lock").string();
+    std::string held = "<unset>";
+    {
+        auto first = RunLock::tryAcquire(path, "101 13/12/2026 14:05:33\n");
+        ASSERT_TRUE(first);
+        EXPECT_FALSE(RunLock::tryAcquire(path, "202 13/12/2026 14:06:00\n", &held));
+        EXPECT_EQ(held, "101 13/12/2026 14:05:33\n");
+    }
+    auto again = RunLock::tryAcquire(path, "303 x\n", &held);
+    EXPECT_TRUE(again);
+    EXPECT_EQ(ReadFile(path), "303 x\n");
+}
+
+TEST(RunLockTest, AKilledHolderLeavesNoLockBehind) {
+    TempDir dir;
+    const std::string path = (dir / "IntegracaoOrbelo.lock").string();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto lock = RunLock::tryAcquire(path, "filho\n");
+        const char c = lock ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    std::string held;
+    EXPECT_FALSE(RunLock::tryAcquire(path, "pai\n", &held));
+    EXPECT_EQ(held, "filho\n");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_TRUE(RunLock::tryAcquire(path, "pai\n"));
+}
+
+TEST(RunLockTest, AFolderWithoutTheFileThatCannotBeWrittenIsAnError) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(RunLock::tryAcquire((dir / "IntegracaoOrbelo.lock").string(), "x"), std::system_error);
+    fs::permissions(dir.path(), fs::perms::owner_all);
 }
 
 }  // namespace

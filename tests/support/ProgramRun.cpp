@@ -19,8 +19,9 @@ namespace orbelo::test {
 
 namespace fs = std::filesystem;
 
-Outcome RunProgramIn(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir,
-                     const std::vector<std::string>& extraEnv, std::chrono::seconds limit) {
+RunningProgram::RunningProgram(const fs::path& program, const std::vector<std::string>& args,
+                               const fs::path& workDir, const std::vector<std::string>& extraEnv)
+    : streams_(std::make_unique<TempDir>()) {
     std::vector<std::string> env;
     // An entry of extraEnv replaces the inherited variable of the same name.
     auto overridden = [&extraEnv](const char* entry) {
@@ -46,9 +47,8 @@ Outcome RunProgramIn(const fs::path& program, const std::vector<std::string>& ar
     for (auto& s : argStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    TempDir streams;
-    const std::string outFile = (streams / "stdout").string();
-    const std::string errFile = (streams / "stderr").string();
+    const std::string outFile = (*streams_ / "stdout").string();
+    const std::string errFile = (*streams_ / "stderr").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -61,29 +61,72 @@ Outcome RunProgramIn(const fs::path& program, const std::vector<std::string>& ar
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     fs::current_path(previous);
     posix_spawn_file_actions_destroy(&actions);
-    Outcome outcome;
     if (rc != 0) {
         ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(rc);
-        return outcome;
+        return;
     }
+    pid_ = pid;
+}
 
+RunningProgram::~RunningProgram() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+}
+
+bool RunningProgram::running() {
+    if (pid_ <= 0) return false;
     int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    finish(status);
+    return false;
+}
+
+void RunningProgram::finish(int status) {
+    pid_ = -1;
+    outcome_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome_.killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    outcome_.out = ReadFile(*streams_ / "stdout");
+    outcome_.err = ReadFile(*streams_ / "stderr");
+}
+
+Outcome RunningProgram::wait(std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+    while (pid_ > 0) {
+        int status = 0;
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            finish(status);
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            finish(status);
             ADD_FAILURE() << "the program did not end within " << limit.count() << " seconds";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadFile(outFile);
-    outcome.err = ReadFile(errFile);
-    return outcome;
+    return outcome_;
+}
+
+Outcome RunningProgram::kill9() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        finish(status);
+    }
+    return outcome_;
+}
+
+Outcome RunProgramIn(const fs::path& program, const std::vector<std::string>& args, const fs::path& workDir,
+                     const std::vector<std::string>& extraEnv, std::chrono::seconds limit) {
+    RunningProgram running(program, args, workDir, extraEnv);
+    return running.wait(limit);
 }
 
 std::vector<std::string> LogMessages(const fs::path& log) {

@@ -13,10 +13,13 @@ namespace orbelo::test {
 
 class SqlCheck {
 public:
-    explicit SqlCheck(const std::string& path) {
+    // A path opens the file with the embedded engine; "localhost:<path>" goes to the test server, which
+    // needs its password.
+    explicit SqlCheck(const std::string& path, const std::string& password = "") {
         db::ConnectionParams p;
         p.database = path;
         p.user = "SYSDBA";
+        p.password = password;
         connection_.open(p);
     }
 
