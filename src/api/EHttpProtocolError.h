@@ -29,8 +29,14 @@ private:
 
 class ETransportError : public Exception {
 public:
-    explicit ETransportError(const std::string& message, int statusCode = 0, std::string body = "")
-        : Exception(message), statusCode_(statusCode), body_(std::move(body)) {}
+    explicit ETransportError(const std::string& message, int statusCode = 0, std::string body = "",
+                             bool resultadoIncerto = false)
+        : Exception(message), statusCode_(statusCode), body_(std::move(body)), resultadoIncerto_(resultadoIncerto) {}
+    // True when the request may have reached the store and no complete answer came back (a cut or
+    // stalled answer, a connection dropped after sending): the store may or may not have acted on it.
+    // False when it certainly never left (name resolution, connection refused, TLS handshake) or when
+    // the store answered in full.
+    bool resultadoIncerto() const { return resultadoIncerto_; }
     // 0 when the store gave no answer.
     int statusCode() const { return statusCode_; }
     const std::string& body() const { return body_; }
@@ -40,6 +46,7 @@ public:
 private:
     int statusCode_;
     std::string body_;
+    bool resultadoIncerto_;
 };
 
 }  // namespace orbelo

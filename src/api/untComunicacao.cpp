@@ -274,7 +274,13 @@ HttpResponse TComunicacao::enviar(Metodo metodo, const std::string& url, const s
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, nullptr);
     if (rc != CURLE_OK) {
-        throw ETransportError(curl_->erro[0] ? curl_->erro : curl_easy_strerror(rc));
+        // Failures before the request could leave this machine: the store certainly did nothing.
+        const bool naoSaiu = rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_COULDNT_RESOLVE_PROXY ||
+                             rc == CURLE_COULDNT_CONNECT || rc == CURLE_UNSUPPORTED_PROTOCOL ||
+                             rc == CURLE_URL_MALFORMAT || rc == CURLE_SSL_CONNECT_ERROR ||
+                             rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_SSL_CACERT_BADFILE ||
+                             rc == CURLE_SSL_CERTPROBLEM || rc == CURLE_OUT_OF_MEMORY;
+        throw ETransportError(curl_->erro[0] ? curl_->erro : curl_easy_strerror(rc), 0, "", !naoSaiu);
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resposta.status);
     if (resposta.statusLine.empty()) resposta.statusLine = "HTTP " + std::to_string(resposta.status);
@@ -308,7 +314,9 @@ std::string TComunicacao::chamadaAutorizada(Metodo metodo, std::string url, cons
             }
         } catch (const std::exception& falha) {
             WriteLine(falha.what());
-            throw ETransportError(prefixo + falha.what(), static_cast<int>(resposta.status), resposta.body);
+            const auto* transporte = dynamic_cast<const ETransportError*>(&falha);
+            throw ETransportError(prefixo + falha.what(), static_cast<int>(resposta.status), resposta.body,
+                                  transporte && transporte->resultadoIncerto());
         }
 
         const int status = static_cast<int>(resposta.status);

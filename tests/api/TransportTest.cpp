@@ -351,8 +351,22 @@ TEST_F(TransportTest, AStalledReplyOrAClosedPortFailsAsATransportFailure) {
     } catch (const ETransportError& e) {
         EXPECT_EQ(e.message().rfind("TComunicacao.get: ", 0), 0u) << e.message();
         EXPECT_EQ(e.statusCode(), 0);
+        EXPECT_TRUE(e.resultadoIncerto()) << "the request went out";
         EXPECT_EQ(saida.str(), e.message().substr(std::string("TComunicacao.get: ").size()) + "\n");
     }
+
+    // An answer cut mid-body: the store acted on the request (the category exists), the outcome is
+    // unknown to the client.
+    const size_t antes = sim.records("categories").size();
+    sim.cutAnswerOnce("POST", "/web_api/categories", 5);
+    try {
+        c.post(url("/web_api/categories?access_token=" + token), R"({"name":"Laticínios"})", token);
+        FAIL() << "a cut answer did not fail";
+    } catch (const ETransportError& e) {
+        EXPECT_TRUE(e.resultadoIncerto()) << e.message();
+        EXPECT_NE(e.message().find("TComunicacao.post: "), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(sim.records("categories").size(), antes + 1);
 
     // The same client goes on working after the failure.
     EXPECT_NO_THROW(c.get(url("/web_api/categories?access_token=" + token), token));
@@ -365,6 +379,7 @@ TEST_F(TransportTest, AStalledReplyOrAClosedPortFailsAsATransportFailure) {
     } catch (const ETransportError& e) {
         EXPECT_EQ(e.message().rfind("TComunicacao.post: ", 0), 0u) << e.message();
         EXPECT_EQ(e.statusCode(), 0);
+        EXPECT_FALSE(e.resultadoIncerto()) << "a refused connection never carried the request";
     }
 }
 

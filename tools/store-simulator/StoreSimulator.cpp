@@ -1066,7 +1066,7 @@ struct StoreSimulator::Impl {
                     res.status = 503;
                     return;
                 }
-            } else if (!fault->serve) {
+            } else if (!fault->serve && !fault->cut) {
                 answer = faultAnswer(*fault);
                 answered = true;
             }
@@ -1091,6 +1091,18 @@ struct StoreSimulator::Impl {
 
         res.status = answer.status;
         for (const auto& [k, v] : answer.headers) res.set_header(k, v);
+        if (fault && fault->cut) {
+            // The length of the whole body is announced; the provider sends part of it and fails, which
+            // makes the server close the connection.
+            auto body = std::make_shared<std::string>(std::move(answer.body));
+            const size_t sent = std::min(fault->cutAfter, body->size() > 0 ? body->size() - 1 : 0);
+            res.set_content_provider(body->size() + (body->empty() ? 1 : 0), "application/json; charset=utf-8",
+                                     [body, sent](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset < sent) sink.write(body->data() + offset, sent - offset);
+                                         return false;
+                                     });
+            return;
+        }
         res.set_content(answer.body, "application/json; charset=utf-8");
         if (fault && !fault->hold) {
             for (const auto& [k, v] : fault->headers) {
@@ -1364,6 +1376,15 @@ void StoreSimulator::holdReplyOnce(const std::string& method, const std::string&
     f.pathPattern = pathPattern;
     f.hold = true;
     f.holdFor = holdFor;
+    addFault(f);
+}
+
+void StoreSimulator::cutAnswerOnce(const std::string& method, const std::string& pathPattern, size_t after) {
+    Fault f;
+    f.method = method;
+    f.pathPattern = pathPattern;
+    f.cut = true;
+    f.cutAfter = after;
     addFault(f);
 }
 

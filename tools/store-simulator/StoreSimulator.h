@@ -78,6 +78,11 @@ struct Fault {
     bool serve = false;
     std::function<std::string(const std::string&)> editBody;  // in-process only
     std::vector<std::pair<std::string, std::optional<std::string>>> headers;
+    // With `cut`, the request is served as usual (a create stores its record) but its answer is cut:
+    // the headers announce the whole body, only its first `cutAfter` bytes are sent and the connection
+    // is closed, as when the line drops mid-answer. `status` and `body` are then not used.
+    bool cut = false;
+    size_t cutAfter = 0;
 };
 
 class StoreSimulator {
@@ -146,6 +151,8 @@ public:
     void replaceBodyOnce(const std::string& method, const std::string& pathPattern, const std::string& body);
     void holdReplyOnce(const std::string& method = "", const std::string& pathPattern = "",
                        std::chrono::milliseconds holdFor = std::chrono::milliseconds{0});
+    // Serves the next matching request and cuts its answer after `after` bytes (see Fault::cut).
+    void cutAnswerOnce(const std::string& method, const std::string& pathPattern, size_t after = 0);
     void clearFaults();
 
     // ---- request log ----
