@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "core/Format.h"
+#include "core/Log.h"
 #include "db/dm.h"
+#include "db/untIdsLojaPendentes.h"
 
 namespace orbelo {
 
@@ -17,9 +19,9 @@ const std::vector<int> kValidacao = {400, 412, 422};
 // Writes the key of a failed pass with the last counter sent, then raises the failure with the row's
 // prefix. A key that cannot be written does not hide the failure: its error is added to the message.
 [[noreturn]] void FalhaDaPassada(TServiceBase& servico, const TParametrosLoop& p, int32_t contador,
-                                 const std::string& mensagem) {
-    const std::string valor = std::to_string(contador);
-    std::string texto = std::string(p.prefixoFalha) + ": " + valor + ": " + mensagem;
+                                 int32_t marcaSegura, const std::string& mensagem) {
+    const std::string valor = std::to_string(marcaSegura);
+    std::string texto = std::string(p.prefixoFalha) + ": " + std::to_string(contador) + ": " + mensagem;
     try {
         servico.AtualizaBaseCelRavikForcaVenda(p.chaveFalha, valor);
     } catch (const std::exception& erro) {
@@ -116,25 +118,178 @@ bool ConfirmandoTransacao(const std::function<bool()>& corpo) {
     return resultado;
 }
 
-bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes,
+bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes, int32_t horizonte,
                  const std::function<int32_t(size_t)>& enviaLote) {
-    int32_t ultima = DataModule1().Config().*p.marcaDagua;
+    const int32_t inicial = DataModule1().Config().*p.marcaDagua;
+    int32_t ultima = inicial;
     try {
         TProgresso progresso(p.rotulo, static_cast<int>(totalLotes));
         for (size_t i = 0; i < totalLotes; ++i) {
             ultima = enviaLote(i);
             progresso.mostra(static_cast<int>(i + 1));
         }
-        if (p.chavePassada) servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada, std::to_string(ultima));
+        // Rows sent above the horizon stay above the watermark: a transaction older than them may still
+        // commit rows below them, which the next pass must read.
+        if (p.chavePassada)
+            servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada,
+                                                   std::to_string(MarcaDaguaSegura(inicial, ultima, horizonte)));
         return true;
     } catch (const EHttpProtocolError& erro) {
         if (EhStatusDeValidacao(p.statusValidacao, erro.statusCode())) return false;
         if (p.prefixoErroHttp)
             throw Exception(std::string(p.prefixoErroHttp) + ": " + std::to_string(ultima) + ": " +
                             erro.message());
-        FalhaDaPassada(servico, p, ultima, erro.message());
+        FalhaDaPassada(servico, p, ultima, MarcaDaguaSegura(inicial, ultima, horizonte), erro.message());
     } catch (const std::exception& erro) {
-        FalhaDaPassada(servico, p, ultima, erro.what());
+        FalhaDaPassada(servico, p, ultima, MarcaDaguaSegura(inicial, ultima, horizonte), erro.what());
+    }
+}
+
+void GuardaIdDaLoja(const std::string& tabela, const char* colunaChave, int32_t chave, int32_t idLoja,
+                    const std::function<bool()>& gravaNoRegistro) {
+    const std::string registro = tabela + " " + std::to_string(chave);
+    bool guardado = false;
+    std::string erroDoDiario;
+    try {
+        TIdsLojaPendentes::registra(tabela, colunaChave, chave, idLoja);
+        guardado = true;
+    } catch (const std::exception& erro) {
+        erroDoDiario = erro.what();
+    }
+    try {
+        gravaNoRegistro();
+    } catch (const std::exception& erro) {
+        if (!guardado)
+            throw Exception("O id " + std::to_string(idLoja) + " da loja para " + registro +
+                            " não foi gravado no ERP (" + erro.what() + ") nem guardado (" + erroDoDiario + ")");
+        WriteLine("O id " + std::to_string(idLoja) + " da loja para " + registro +
+                  " fica guardado e será gravado no ERP na próxima execução: " + erro.what());
+        return;
+    }
+    if (!guardado) return;
+    try {
+        TIdsLojaPendentes::remove(tabela, chave);
+    } catch (const std::exception&) {
+        // The row holds the id: the entry left behind is dropped by the next run.
+    }
+}
+
+namespace {
+
+// A member's value as text: strings as they are, anything else as compact JSON (the store writes some
+// kinds with every value as a string).
+std::string ComoTexto(const ordered_json& valor) {
+    return valor.is_string() ? valor.get<std::string>() : valor.dump();
+}
+
+// A body or a list element wrapped in its entity ({"Product": {...}}) unwrapped.
+const ordered_json& SemEnvelope(const ordered_json& objeto) {
+    if (objeto.is_object() && objeto.size() == 1 && objeto.begin()->is_object()) return *objeto.begin();
+    return objeto;
+}
+
+}  // namespace
+
+std::vector<int32_t> ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::string& caminho,
+                                         const std::string& corpo, TDateTime desde) {
+    const ordered_json enviado = ordered_json::parse(corpo, nullptr, false);
+    const ordered_json& membros = SemEnvelope(enviado);
+    std::vector<int32_t> achados;
+    if (!membros.is_object()) return achados;
+    const std::string token = TEndPointBase::tokenAcesso();
+    std::string filtro = DataISO(desde - 1.0);
+    std::vector<int32_t> vistos;
+    // The list has no page parameter: the next page starts at the last record's creation time.
+    for (int pagina = 0; pagina < 100; ++pagina) {
+        TConfiguracoes& config = DataModule1().Config();
+        config.MeusPedidosLimitouRegistros = 0;
+        const ordered_json lista = ordered_json::parse(
+            endpoint.get(TEndPointBase::urlLoja(caminho + "?access_token=" + token + "&created=" + filtro), token),
+            nullptr, false);
+        const ordered_json* elementos = nullptr;
+        if (lista.is_object())
+            for (const auto& [nome, valor] : lista.items())
+                if (valor.is_array()) {
+                    elementos = &valor;
+                    break;
+                }
+        if (!elementos) break;
+        bool novo = false;
+        std::string ultimoCriado;
+        for (const ordered_json& elemento : *elementos) {
+            const ordered_json& registro = SemEnvelope(elemento);
+            int32_t id = 0;
+            if (!InteiroDoMembro(registro, "id", id) || id < 1) continue;
+            if (registro.contains("created")) ultimoCriado = ComoTexto(registro["created"]);
+            if (std::find(vistos.begin(), vistos.end(), id) != vistos.end()) continue;
+            vistos.push_back(id);
+            novo = true;
+            bool igual = true;
+            for (const auto& [nome, valor] : membros.items()) {
+                if (valor.is_structured() || valor.is_null()) continue;
+                const auto it = registro.find(nome);
+                if (it == registro.end() || ComoTexto(*it) != ComoTexto(valor)) {
+                    igual = false;
+                    break;
+                }
+            }
+            if (igual) achados.push_back(id);
+        }
+        if (!novo || config.MeusPedidosLimitouRegistros == 0 || ultimoCriado.empty()) break;
+        filtro = ultimoCriado;
+    }
+    return achados;
+}
+
+TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const std::string& tabela, int32_t chave,
+                                 const std::string& caminho, const std::string& corpo) {
+    TCriacaoAnterior resultado;
+    const auto pendente = TIdsLojaPendentes::pendente(tabela, chave);
+    if (!pendente) return resultado;
+    if (pendente->idLoja > 0) {
+        resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
+        resultado.idLoja = pendente->idLoja;
+        return resultado;
+    }
+    const std::string registro = tabela + " " + std::to_string(chave);
+    const std::vector<int32_t> achados = ProcuraCriadoNaLoja(endpoint, caminho, corpo, pendente->quando);
+    if (achados.empty()) {
+        WriteLine("A criação incerta de " + registro + " não chegou à loja: o registro é criado agora.");
+        TIdsLojaPendentes::remove(tabela, chave);
+        return resultado;
+    }
+    if (achados.size() == 1) {
+        WriteLine("A criação incerta de " + registro + " chegou à loja: id " + std::to_string(achados[0]) + ".");
+        resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
+        resultado.idLoja = achados[0];
+        return resultado;
+    }
+    std::string ids;
+    for (int32_t id : achados) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    WriteLine("Mais de um registro da loja corresponde a " + registro + " (ids " + ids +
+              "): não enviado até que o id certo seja gravado em ID_INTEGRACAOTERCEIROS.");
+    resultado.situacao = TCriacaoAnterior::Situacao::Ambigua;
+    return resultado;
+}
+
+void RegistraCriacaoIncerta(TEndPointBase& endpoint, const std::string& tabela, const char* colunaChave,
+                            int32_t chave, const std::string& identificacao, const std::string& erro) {
+    const std::string mensagem =
+        "A loja pode ter criado o registro " + tabela + " " + std::to_string(chave) + " (" + identificacao +
+        "): a requisição foi enviada e a resposta não chegou completa (" + erro +
+        "). A próxima execução procura o registro na loja antes de criá-lo de novo.";
+    // Each note on its own: one that fails does not keep the others from being made.
+    try {
+        TIdsLojaPendentes::registra(tabela, colunaChave, chave, 0);
+    } catch (const std::exception&) {
+    }
+    try {
+        endpoint.gravaErroValidacao(tabela, chave, identificacao, mensagem);
+    } catch (const std::exception&) {
+    }
+    try {
+        GravaLog(mensagem);
+    } catch (const std::exception&) {
     }
 }
 

@@ -23,6 +23,7 @@
 #include "core/Console.h"
 #include "core/Errors.h"
 #include "core/TConfiguracoes.h"
+#include "db/untHorizonteContadores.h"
 #include "persistence/EntityBase.h"
 
 namespace orbelo {
@@ -61,7 +62,8 @@ bool ConfirmandoTransacao(const std::function<bool()>& corpo);
 
 // The loop over `totalLotes` batches already formed: enviaLote(i) sends batch i and returns the counter
 // of its last record. Result and errors as described at the top of this file.
-bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes,
+// The key written after the pass is held at `horizonte` (see db/untHorizonteContadores.h).
+bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes, int32_t horizonte,
                  const std::function<int32_t(size_t)>& enviaLote);
 
 // Records with the same key go out together in one send (the items of one invoice); batches keep the
@@ -101,12 +103,14 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
                       const std::function<void(const TObjectList<E>&)>& envia,
                       TChaveLote<E> chaveLote = nullptr) {
     return ConfirmandoTransacao([&] {
+        // Taken before the rows are read: what commits later below it is read by a later pass.
+        const int32_t horizonte = HorizonteDosContadores();
         auto registros = carrega();
         if (!registros || registros->empty()) return true;
         std::vector<TObjectList<E>> lotes = FormaLotes(std::move(*registros), chaveLote);
         registros.reset();
         const std::string contrato = ContratoDoContexto();
-        return ExecutaLoop(servico, p, lotes.size(), [&](size_t i) {
+        return ExecutaLoop(servico, p, lotes.size(), horizonte, [&](size_t i) {
             TObjectList<E>& lote = lotes[i];
             if (p.defineContrato) {
                 for (auto& registro : lote) registro->Contrato = contrato;
@@ -148,7 +152,38 @@ struct TParametrosEnvio {
     // When set, a refusal is recorded for every record of the batch (not only the first), each one
     // after writing this text of the record on a console line.
     std::string (*linhaRecusa)(const E&) = nullptr;
+    // The ERP row's key column and key (the table is tabelaErro): a store id received for a create is
+    // kept in the journal of pending store ids under them until the row holds it.
+    const char* colunaChave = nullptr;
+    int32_t (*chave)(const E&) = nullptr;
 };
+
+// After a create: the store's id goes into the journal (flushed to disk) and then into the ERP row,
+// and leaves the journal once the row holds it. A write-back that fails (a row locked by another
+// connection) leaves the id in the journal, with a console line: the next run writes it first thing,
+// and until then the send takes the id from the journal instead of creating the record again. Raises
+// only when the id could be kept nowhere.
+void GuardaIdDaLoja(const std::string& tabela, const char* colunaChave, int32_t chave, int32_t idLoja,
+                    const std::function<bool()>& gravaNoRegistro);
+// What the journal says of a record still without a store id in the ERP, and what the send does.
+struct TCriacaoAnterior {
+    enum class Situacao { Nenhuma, IdConhecido, Ambigua } situacao = Situacao::Nenhuma;
+    int32_t idLoja = 0;
+};
+// A create of an earlier run whose write-back did not reach the ERP: its id (kept in the journal, or
+// found in the store when the outcome of that create was unknown). Nenhuma: create the record (an
+// unknown create that the store does not hold is forgotten); Ambigua: several store records match, the
+// record waits for the operator (a console line).
+TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const std::string& tabela, int32_t chave,
+                                 const std::string& caminho, const std::string& corpo);
+// A create that went out without a complete answer: the store may hold the record. Noted in the journal
+// (id 0), in ERROVALIDACAO and in the log, so that the next run looks for it before creating it again.
+void RegistraCriacaoIncerta(TEndPointBase& endpoint, const std::string& tabela, const char* colunaChave,
+                            int32_t chave, const std::string& identificacao, const std::string& erro);
+// The ids of the store records of the collection, created since `desde` (a day earlier, whatever the
+// clocks say), whose members equal every plain member of the body sent.
+std::vector<int32_t> ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::string& caminho,
+                                         const std::string& corpo, TDateTime desde);
 
 // The store's id in the answer to a create: member id, a number or a text of digits, above 0. Raises
 // an error that says the store gave no id otherwise (nothing is then written back).
@@ -175,15 +210,39 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     p.montaCorpo(lote, corpo);
     const std::string colecao = TEndPointBase::urlLoja(p.colecao(registro));
     const std::string token = TEndPointBase::tokenAcesso();
+    const int32_t chave = p.chave ? p.chave(registro) : 0;
+    auto gravaNoRegistro = [&](int32_t idLoja) {
+        return std::function<bool()>([&registro, &p, idLoja] { return p.gravaId(registro, idLoja); });
+    };
     try {
-        if (registro.Id_integracaoterceiros < 1) {
+        int32_t idLoja = registro.Id_integracaoterceiros;
+        if (idLoja < 1 && p.chave) {
+            // Created by an earlier run whose write-back did not reach the ERP: no second create.
+            const TCriacaoAnterior anterior =
+                CriacaoAnterior(endpoint, p.tabelaErro, chave, p.colecao(registro), corpo);
+            if (anterior.situacao == TCriacaoAnterior::Situacao::Ambigua) return;
+            idLoja = anterior.idLoja;
+            if (idLoja > 0) GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, idLoja, gravaNoRegistro(idLoja));
+        }
+        if (idLoja < 1) {
             const std::string url = colecao + "?access_token=" + token;
-            const std::string resposta = endpoint.postComRenovacao(url, corpo);
+            std::string resposta;
+            try {
+                resposta = endpoint.postComRenovacao(url, corpo);
+            } catch (const ETransportError& erro) {
+                if (p.chave && erro.resultadoIncerto())
+                    RegistraCriacaoIncerta(endpoint, p.tabelaErro, p.colunaChave, chave,
+                                           p.identificacao(registro, chave), erro.what());
+                throw;
+            }
             if (p.respostaCriacaoNoConsole) WriteLine(resposta);
-            p.gravaId(registro, IdDaResposta(resposta, p.colecao(registro)));
+            const int32_t novo = IdDaResposta(resposta, p.colecao(registro));
+            if (p.chave)
+                GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, novo, gravaNoRegistro(novo));
+            else
+                p.gravaId(registro, novo);
         } else {
-            const std::string url =
-                colecao + "/" + std::to_string(registro.Id_integracaoterceiros) + "?access_token=" + token;
+            const std::string url = colecao + "/" + std::to_string(idLoja) + "?access_token=" + token;
             WriteLine(endpoint.putComRenovacao(url, corpo));
         }
     } catch (const EHttpProtocolError& erro) {

@@ -97,6 +97,8 @@ const TParametrosEnvio<TClientes> kEnvioClientes{
     FormaRecusa::MensagemEMensagem,
     false,
     [](const TClientes& c) { return c.Nome; },
+    "ID_CLIENTE",
+    [](const TClientes& c) { return c.Id_cliente; },
 };
 
 }  // namespace

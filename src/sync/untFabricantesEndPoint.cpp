@@ -24,6 +24,9 @@ const TParametrosEnvio<TFabricantes> kEnvioFabricantes{
     [](const TFabricantes& f, int32_t) { return "Categoria: " + f.Nome; },
     FormaRecusa::PrefixoECorpo,
     true,
+    nullptr,
+    "ID_FABRICANTE",
+    [](const TFabricantes& f) { return f.Id_fabricante; },
 };
 
 }  // namespace

@@ -21,6 +21,11 @@ const TParametrosEnvio<TNotafiscal> kEnvioNotaFiscal{
     [](const TNotafiscal& n, int32_t) { return "Nota Fiscal nº: " + n.Numeronota; },
     FormaRecusa::MensagemEMensagem,
     false,
+    nullptr,
+    // An invoice's store id is kept on the sale that joins it to its store order (one request per
+    // invoice and order), not on a row of its own: it stays out of the journal of pending ids.
+    nullptr,
+    nullptr,
 };
 
 }  // namespace

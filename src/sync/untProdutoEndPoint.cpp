@@ -28,6 +28,9 @@ const TParametrosEnvio<TProdutos> kEnvioProdutos{
     [](const TProdutos&, int32_t id) { return "Produto: " + std::to_string(id); },
     FormaRecusa::MensagemECorpo,
     false,
+    nullptr,
+    "ID_PRODUTO",
+    [](const TProdutos& p) { return p.Id_produto; },
 };
 
 }  // namespace

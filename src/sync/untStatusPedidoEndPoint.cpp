@@ -38,6 +38,9 @@ const TParametrosEnvio<TStatuspedido> kEnvioStatusPedido{
     [](const TStatuspedido& s, int32_t) { return "StatusPedido: " + s.Nome; },
     FormaRecusa::PrefixoECorpo,
     false,
+    nullptr,
+    "ID_STATUSPEDIDO",
+    [](const TStatuspedido& s) { return s.Id_statuspedido; },
 };
 
 }  // namespace

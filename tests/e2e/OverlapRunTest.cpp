@@ -1,9 +1,12 @@
-// Runs that overlap or die: two scheduled starts on one program folder at the same time, against
-// databases on a Firebird server (where nothing but the program itself keeps two runs apart).
+// Runs that overlap or die, against databases on a Firebird server (where nothing but the program
+// itself keeps two runs apart, and where a second connection can hold an ERP row): two scheduled starts
+// on one program folder at the same time, a run killed after the store answered a create, a store id
+// that cannot be written because another connection holds the row.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -64,6 +67,17 @@ protected:
             EXPECT_TRUE(sim.record("products", std::stoll(ids[i][0])).has_value()) << ids[i][0];
         }
     }
+    // A new product for the store (a copy of product 101 under key 199, without a store id), added after a
+    // first run so that the schema upgrade of later runs leaves it alone.
+    void novoProduto() {
+        erpServer().exec({"insert into PRODUTOS (ID_PRODUTO, CODIGO, NOME, EAN, CNM, UNIDADE, ID_LINHA, "
+                          "ID_FABRICANTE, ID_CATEGORIA, MARCA, PRECOVENDA, USARPALM, USARFORCAVENDAWEB, INATIVO) "
+                          "select 199, '1999', 'Doce de Leite 400g', EAN, CNM, UNIDADE, ID_LINHA, ID_FABRICANTE, "
+                          "ID_CATEGORIA, MARCA, PRECOVENDA, 1, 1, 0 from PRODUTOS where ID_PRODUTO = 101"});
+    }
+    std::string idDoNovoProduto() {
+        return erpServer().scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = 199");
+    }
     // Waits until the store has received a request of that method and path.
     bool waitForRequest(const std::string& method, const std::string& path, std::chrono::seconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -100,6 +114,68 @@ TEST_F(ServerRunTest, ASecondRunStartedWhileOneRunsLeavesAtOnceAndNothingIsDoneT
     // The next start finds the folder free again.
     const Outcome o3 = RunningProgram(program, {}, root.path(), env()).wait(120s);
     EXPECT_EQ(o3.out.find("Outra sincronização"), std::string::npos) << o3.out;
+    expectEachProductOnce();
+}
+
+// Killed (as by a power loss) after the store created a product and before its id reached the ERP: the
+// next run writes the kept id and creates nothing again.
+TEST_F(ServerRunTest, KilledAfterTheStoreAnsweredACreateTheNextRunWritesTheIdAndCreatesNothingTwice) {
+    ASSERT_EQ(run().exitCode, 0);
+    novoProduto();
+    const size_t produtosAntes = sim.records("products").size();
+    const size_t criacoesAntes = received("POST", "/web_api/products");
+    {
+        // Another connection holds the row, so that the write-back waits: the kill lands in that wait.
+        SqlCheck outra = erpServer();
+        outra.connection().startTransaction();
+        outra.exec({"update PRODUTOS set NOME = NOME where ID_PRODUTO = 199"});
+        RunningProgram programa(program, {}, root.path(), env());
+        const auto limite = std::chrono::steady_clock::now() + 60s;
+        while (received("POST", "/web_api/products") == criacoesAntes && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(received("POST", "/web_api/products"), criacoesAntes + 1);
+        std::this_thread::sleep_for(2s);
+        EXPECT_EQ(programa.kill9().killedBy, SIGKILL);
+        outra.connection().rollback();
+    }
+    EXPECT_EQ(sim.records("products").size(), produtosAntes + 1);
+    EXPECT_EQ(idDoNovoProduto(), "<null>");
+
+    const Outcome depois = run();
+    EXPECT_EQ(depois.exitCode, 0);
+    EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{}) << depois.out;
+    EXPECT_EQ(received("POST", "/web_api/products"), criacoesAntes + 1);
+    EXPECT_EQ(sim.records("products").size(), produtosAntes + 1);
+    EXPECT_NE(idDoNovoProduto(), "<null>");
+    expectEachProductOnce();
+    EXPECT_FALSE(std::filesystem::exists(folder / "IntegracaoOrbelo.idsloja"));
+}
+
+// The row that must receive the new store id is held by another connection for the whole run: the run
+// goes on, keeps the id, and the next run writes it; the product is never created twice.
+TEST_F(ServerRunTest, AStoreIdThatALockedRowRefusesIsWrittenByTheNextRun) {
+    ASSERT_EQ(run().exitCode, 0);
+    novoProduto();
+    const size_t criacoesAntes = received("POST", "/web_api/products");
+    {
+        SqlCheck outra = erpServer();
+        outra.connection().startTransaction();
+        outra.exec({"update PRODUTOS set NOME = NOME where ID_PRODUTO = 199"});
+        const Outcome travada = run();
+        EXPECT_EQ(travada.exitCode, 0);
+        EXPECT_NE(travada.out.find("da loja para PRODUTOS 199 fica guardado e será gravado no ERP na próxima "
+                                   "execução"),
+                  std::string::npos)
+            << travada.out;
+        outra.connection().rollback();
+    }
+    EXPECT_EQ(idDoNovoProduto(), "<null>");
+    EXPECT_EQ(received("POST", "/web_api/products"), criacoesAntes + 1);
+
+    const Outcome depois = run();
+    EXPECT_EQ(depois.exitCode, 0);
+    EXPECT_EQ(received("POST", "/web_api/products"), criacoesAntes + 1);
+    EXPECT_NE(idDoNovoProduto(), "<null>");
     expectEachProductOnce();
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include "db/untHorizonteContadores.h"
+#include "db/untIdsLojaPendentes.h"
 #include "sync/FluxoTeste.h"
 #include "sync/untProdutoService.h"
 #include "sync/untStatusPedidoService.h"
@@ -157,6 +160,8 @@ struct CasoFalha {
     const char* comecoDaMensagem;
     const char* trechoDaMensagem;
     size_t pedidos;
+    // A create that went out without an answer may have been made: it is noted in ERROVALIDACAO.
+    size_t criacoesIncertas = 0;
 };
 
 void PrintTo(const CasoFalha& caso, std::ostream* os) {
@@ -179,7 +184,7 @@ TEST_P(ProdutosFalhaTest, KeepsTheLastCounterSentAndRaisesWithIt) {
     EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), caso.chave);
     EXPECT_EQ(chave("DataUltimaSincronizacao"), kAgora);
     EXPECT_EQ(pedidos("/web_api/products").size(), caso.pedidos);
-    EXPECT_TRUE(errosValidacao().empty());
+    EXPECT_EQ(errosValidacao().size(), caso.criacoesIncertas);
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 
@@ -194,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     f.hold = true;
                                     s.addFault(f);
                                 },
-                                "101", "(UltimaAtualizacaoProduto: 101: TComunicacao.post: ", "", 2},
+                                "101", "(UltimaAtualizacaoProduto: 101: TComunicacao.post: ", "", 2, 1},
                       CasoFalha{
                           "UpdateRefused",
                           [](sim::StoreSimulator& s) { s.failNth("PUT", "/web_api/products/57", 1, 422); },
@@ -206,6 +211,90 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "100", "(UltimaAtualizacaoProduto: 100: ", "não devolveu o id", 1}),
     [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
+
+// A change whose counter was drawn by a transaction still open while a pass reads (an ERP screen left
+// open) is sent by the pass after it commits, although a later change with a higher counter was sent
+// first.
+TEST_F(ProdutosFluxoTest, AChangeCommittedAfterAPassReadIsSentByTheNextPass) {
+    // A pass of an earlier run noted the generator's value (nothing open then: every counter committed).
+    const int32_t anotado = HorizonteDosContadores();
+    EXPECT_GE(anotado, test::fixture::kLastCounter);
+
+    test::SqlCheck tela(valor("select rdb$get_context('SYSTEM', 'DB_NAME') from rdb$database"));
+    tela.connection().startTransaction();
+    tela.exec({"update PRODUTOS set NOME = 'Requeijão Light 200g' where ID_PRODUTO = 102"});  // counter G + 1
+    erp->exec({"update PRODUTOS set PRECOVENDA = 9.99 where ID_PRODUTO = 103"});               // G + 2, committed
+
+    TProdutoService primeira;
+    EXPECT_TRUE(primeira.doEnviar());
+    auto enviados = pedidos("/web_api/products/57");
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_EQ(corpo(enviados[0])["name"], "Requeijão Cremoso 200g");  // the committed version
+    // The watermark stops below what the open transaction may still commit.
+    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), std::to_string(anotado));
+
+    tela.connection().commit();
+    config().UltimaAtualizacaoProdutos = std::stoi(chave("UltimaAtualizacaoProdutos"));
+    sim.clearRequests();
+    TProdutoService segunda;
+    EXPECT_TRUE(segunda.doEnviar());
+    enviados = pedidos("/web_api/products/57");
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_EQ(corpo(enviados[0])["name"], "Requeijão Light 200g");
+    // Nothing open any more: the watermark reaches the last counter sent.
+    EXPECT_GT(std::stoi(chave("UltimaAtualizacaoProdutos")), anotado + 2);
+
+    // And the pass after that sends nothing again.
+    config().UltimaAtualizacaoProdutos = std::stoi(chave("UltimaAtualizacaoProdutos"));
+    sim.clearRequests();
+    TProdutoService terceira;
+    EXPECT_TRUE(terceira.doEnviar());
+    EXPECT_EQ(pedidos("/web_api/products").size(), 0u);
+}
+
+// The answer to a create is cut after the store created the product: the outcome is unknown, noted in
+// ERROVALIDACAO, the log and the journal; the next pass finds the product in the store, writes its id and
+// updates it instead of creating it again.
+TEST_F(ProdutosFluxoTest, ACreateWhoseAnswerWasCutIsFoundInTheStoreAndNotCreatedAgain) {
+    test::WriteFile(pasta / "log.txt", "");
+    sim.cutAnswerOnce("POST", "/web_api/products", 10);
+    TProdutoService primeira;
+    EXPECT_NE(mensagemDe([&] { primeira.doEnviar(); }), "<no error>");
+    ASSERT_TRUE(sim.record("products", 5513).has_value());
+    EXPECT_EQ(idLoja(101), "<null>");
+    const auto erros = errosValidacao();
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0][0], "PRODUTOS");
+    EXPECT_EQ(erros[0][1], "101");
+    EXPECT_NE(erros[0][3].find("A loja pode ter criado o registro PRODUTOS 101"), std::string::npos) << erros[0][3];
+    EXPECT_NE(test::ReadFile(pasta / "log.txt").find("A loja pode ter criado o registro PRODUTOS 101"),
+              std::string::npos);
+
+    config().UltimaAtualizacaoProdutos = std::stoi(chave("UltimaAtualizacaoProdutos"));
+    sim.clearRequests();
+    TProdutoService segunda;
+    EXPECT_TRUE(segunda.doEnviar());
+    EXPECT_EQ(idLoja(101), "5513");
+    EXPECT_EQ(idLoja(103), "5514");
+    size_t criacoes = 0;
+    for (const auto& r : pedidos("/web_api/products"))
+        if (r.method == "POST") ++criacoes;
+    EXPECT_EQ(criacoes, 1u) << "only product 103 is created";
+    EXPECT_EQ(sim.records("products").size(), 4u);
+    EXPECT_NE(saida.str().find("A criação incerta de PRODUTOS 101 chegou à loja: id 5513."), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(pasta / "IntegracaoOrbelo.idsloja"));
+}
+
+// A create of unknown outcome that the store does not hold is made again.
+TEST_F(ProdutosFluxoTest, AnUnknownCreateThatTheStoreDoesNotHoldIsMadeAgain) {
+    TIdsLojaPendentes::registra("PRODUTOS", "ID_PRODUTO", 101, 0);
+    TProdutoService servico;
+    EXPECT_TRUE(servico.doEnviar());
+    EXPECT_EQ(idLoja(101), "5513");
+    EXPECT_EQ(sim.record("products", 5513).value()["name"], "Queijo Minas Frescal 500g");
+    EXPECT_NE(saida.str().find("A criação incerta de PRODUTOS 101 não chegou à loja"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(pasta / "IntegracaoOrbelo.idsloja"));
+}
 
 TEST_F(FluxoTeste, TheFirstRunWithoutRecordsRaisesTheFirstRunMessages) {
     const std::string antes = chave("DataUltimaSincronizacao");

@@ -1,0 +1,35 @@
+#pragma once
+// The horizon of the change counters: the highest counter below which every row is already committed.
+//
+// A counter is drawn from the generator when a row is written, outside transaction control, but the row
+// becomes visible only when its transaction commits. A pass that reads the rows above its watermark
+// while an ERP transaction is still open (an open sales screen) can therefore see counters above values
+// that the open transaction holds and will commit later; a watermark moved to the highest counter sent
+// would pass them, and those changes would never be sent.
+//
+// So a pass never moves its watermark beyond the horizon taken just before it reads:
+//  - the generator's current value G is read first, then the ERP's open read-write transactions
+//    (MON$TRANSACTIONS, other than our connection's), each with the time it started, both on the database
+//    server's clock;
+//  - with no other transaction open, every counter up to G is committed: the horizon is G (a
+//    transaction that starts afterwards draws counters above G);
+//  - otherwise the horizon is the generator's value at a moment before the oldest open transaction
+//    started: every counter it draws lies above that value. Each pass notes (server time, G) in a small
+//    file in the program folder, one line per sample for the company database, so the value at a past
+//    moment is the latest sample taken at or before it. With no sample that old, the horizon is 0 and
+//    the watermark stays where it is.
+// Rows above the horizon that a pass sent are sent again by the next pass (as updates), only while an
+// older transaction stays open: a gap-detection window rather than a resend of every row.
+#include <cstdint>
+
+namespace orbelo {
+
+// The horizon on the context's company connection; also notes the sample of this moment. A failure to
+// read the monitoring tables or the generator gives 0 (no advance beyond the current watermark).
+int32_t HorizonteDosContadores();
+
+// The watermark that a pass may keep: the last counter sent, held at the horizon, never below where the
+// pass started.
+int32_t MarcaDaguaSegura(int32_t inicial, int32_t ultimaEnviada, int32_t horizonte);
+
+}  // namespace orbelo
