@@ -63,7 +63,9 @@ protected:
         EXPECT_GT(received("POST", "/web_api/products"), 0u);
         ASSERT_EQ(ids.size(), produtos.size());
         for (size_t i = 0; i < ids.size(); ++i) {
-            if (i > 0) EXPECT_NE(ids[i], ids[i - 1]);
+            if (i > 0) {
+                EXPECT_NE(ids[i], ids[i - 1]);
+            }
             EXPECT_TRUE(sim.record("products", std::stoll(ids[i][0])).has_value()) << ids[i][0];
         }
     }
