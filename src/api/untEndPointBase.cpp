@@ -9,13 +9,11 @@
 #include "core/Format.h"
 #include "core/Settings.h"
 #include "db/dm.h"
+#include "persistence/RegistroIgnorado.h"
 
 namespace orbelo {
 
 namespace {
-
-constexpr int kMaxIdentificacao = 50;
-constexpr int kMaxMensagem = 500;
 
 // The member of the deletion push's answer; a missing member is "Value '<name>' not found".
 const nlohmann::json& Membro(const nlohmann::json& resposta, const char* nome) {
@@ -26,35 +24,13 @@ const nlohmann::json& Membro(const nlohmann::json& resposta, const char* nome) {
 
 }  // namespace
 
-TEndPointBase::TEndPointBase(TransportOptions options)
-    : TComunicacao(options),
-      FErroValidacaoObj(std::make_unique<TErrovalidacao>()),
-      FErroValidacaoDAO(std::make_unique<TErrovalidacaoDAO>()) {}
+TEndPointBase::TEndPointBase(TransportOptions options) : TComunicacao(options) {}
 
 TEndPointBase::~TEndPointBase() = default;
 
 void TEndPointBase::gravaErroValidacao(const std::string& tabela, int32_t id,
                                        const std::string& identificacao, const std::string& mensagem) {
-    TErrovalidacao& erro = *FErroValidacaoObj;
-    erro.clear();  // a new row each time: key 0 takes the next id when saved
-    erro.Tabela = tabela;
-    erro.Id_tabela = id;
-    erro.Identificacao = CortaTexto(identificacao, kMaxIdentificacao);
-    erro.Mensagem = CortaTexto(mensagem, kMaxMensagem);
-    erro.data = Now();
-
-    TDataModule1& dm = DataModule1();
-    // Outside the try: when another write holds the transaction, its work must not be cancelled here.
-    dm.iniciaTransacao();
-    try {
-        FErroValidacaoDAO->salvar(erro);
-        dm.confirmaTransacao();
-    } catch (...) {
-        if (dm.transacaoAtiva()) dm.cancelaTransacao();
-        erro.clear();
-        throw;
-    }
-    erro.clear();
+    RegistraIgnorado(tabela, id, identificacao, mensagem);
 }
 
 void TEndPointBase::doEnviaExcluidos(const TObjectList<TFv_integracaoexcluido>& excluidos,

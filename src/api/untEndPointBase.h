@@ -8,8 +8,6 @@
 
 #include "api/untComunicacao.h"
 #include "persistence/EntityBase.h"
-#include "persistence/untErrovalidacao.h"
-#include "persistence/untErrovalidacaoDAO.h"
 #include "persistence/untFv_integracaoexcluido.h"
 
 namespace orbelo {
@@ -20,10 +18,9 @@ public:
     explicit TEndPointBase(TransportOptions options = {});
     ~TEndPointBase() override;
 
-    // Records one validation refusal of the store: identification cut to 50 characters, message to
-    // 500, stamped with the current date and time, saved inside a transaction of its own. The
-    // transaction is cancelled when saving fails and the failure is raised unchanged; when another
-    // write already holds the transaction, iniciaTransacao's error is raised and nothing is touched.
+    // Records one validation refusal of the store in ERROVALIDACAO and counts it for the run's log
+    // entry (RegistraIgnorado: identification cut to 50 characters, message to 500, stamped with the
+    // current date and time, inside a transaction of its own).
     void gravaErroValidacao(const std::string& tabela, int32_t id, const std::string& identificacao,
                             const std::string& mensagem);
 
@@ -49,10 +46,6 @@ public:
     static std::string tokenAcesso();
     // The store address (setting) followed by `caminho` ("/web_api/products").
     static std::string urlLoja(const std::string& caminho);
-
-protected:
-    std::unique_ptr<TErrovalidacao> FErroValidacaoObj;
-    std::unique_ptr<TErrovalidacaoDAO> FErroValidacaoDAO;
 
 private:
     enum class ModoExcluidos { Base, PorTipo };

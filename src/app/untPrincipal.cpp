@@ -5,6 +5,7 @@
 #include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Format.h"
+#include "core/Log.h"
 #include "core/untConfigFile.h"
 #include "db/dm.h"
 #include "sync/untClientesService.h"
@@ -67,9 +68,28 @@ const TPassoCiclo kPassos[] = {
 
 constexpr const char* kPrimeiraSincronizacao = "PrimeiraSincronizacaoRealizada";
 
+// Writes what the cycle set aside (steps not done, records skipped) to the log once, when the cycle
+// ends, also after an error. A log that cannot be written does not hide the cycle's own outcome.
+class TResumoNoLog {
+public:
+    TResumoNoLog() = default;
+    TResumoNoLog(const TResumoNoLog&) = delete;
+    TResumoNoLog& operator=(const TResumoNoLog&) = delete;
+    ~TResumoNoLog() {
+        try {
+            TResumoExecucao& resumo = DataModule1().Resumo;
+            const auto entradas = resumo.entradasDoLog();
+            resumo.limpa();
+            for (const std::string& entrada : entradas) GravaLog(entrada);
+        } catch (...) {
+        }
+    }
+};
+
 }  // namespace
 
 void TPrincipal::doInicia() {
+    TResumoNoLog resumo;
     TServicosCiclo servicos;
     for (const TPassoCiclo& passo : kPassos) {
         if (passo.executa(servicos)) {

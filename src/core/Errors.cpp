@@ -9,4 +9,9 @@ std::string DescribeForLog(const std::exception& e) {
     return std::string("Exception: ") + e.what() + ". std.exception";
 }
 
+void RelancaComPrefixo(const std::string& prefixo, const std::exception& e) {
+    if (dynamic_cast<const ESemRegistrosVinculados*>(&e)) throw ESemRegistrosVinculados(prefixo + e.what());
+    throw Exception(prefixo + e.what());
+}
+
 }  // namespace orbelo

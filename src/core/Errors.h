@@ -37,6 +37,16 @@ ORBELO_ERROR_KIND(EConvertError, Exception, "core.Errors")
 ORBELO_ERROR_KIND(EInOutError, Exception, "core.Errors")
 // A setting that is needed and missing.
 ORBELO_ERROR_KIND(ESettingMissing, Exception, "core.Errors")
+// One record was set aside: the store refused it or the ERP cannot hold it. It has been recorded in
+// ERROVALIDACAO and counted for the run's log entry; the pass goes on with the next record.
+ORBELO_ERROR_KIND(ERegistroIgnorado, Exception, "core.Errors")
+// The ERP has nothing linked for a flow yet (the first run's "Não há produtos vinculados ..."): the
+// step is reported and skipped, the cycle goes on.
+ORBELO_ERROR_KIND(ESemRegistrosVinculados, Exception, "core.Errors")
+
+// Raises `e` again as a new error whose message is `prefixo` followed by e's message: an
+// ESemRegistrosVinculados keeps its kind, anything else becomes a plain Exception.
+[[noreturn]] void RelancaComPrefixo(const std::string& prefixo, const std::exception& e);
 
 // Writes the outer handler's log text for any error: kind name, ": ", message, ". ", qualified kind name.
 std::string DescribeForLog(const std::exception& e);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ResumoExecucao.h"
 #include "core/TConfiguracoes.h"
 #include "db/FbDatabase.h"
 
@@ -40,6 +41,9 @@ public:
 
     // The store login object (set by the store client room at start).
     std::unique_ptr<ILogin> Login;
+
+    // What this run set aside (records skipped, steps not done), written to the log at the cycle's end.
+    TResumoExecucao Resumo;
 
     // The company database connection and its single transaction.
     db::Connection FDConnection;

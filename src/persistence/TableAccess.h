@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Errors.h"
+#include "db/FbDatabase.h"
 #include "db/dm.h"
 #include "persistence/EntityBase.h"
 #include "persistence/MemberTable.h"
@@ -102,6 +103,11 @@ protected:
     auto comErros(const std::string& prefix, Fn&& fn) -> decltype(fn()) {
         try {
             return fn();
+        } catch (const db::EDatabaseError& e) {
+            // A database error keeps its kind and code under the prefix: the flows tell a locked row
+            // (try again later) from a row the database refuses.
+            if (FRow.errors == ErrorMode::Plain) throw;
+            throw db::EDatabaseError(prefix + e.what(), e.errorCode(), e.sqlState());
         } catch (const std::exception& e) {
             if (FRow.errors == ErrorMode::Plain) throw;
             throw Exception(prefix + e.what());

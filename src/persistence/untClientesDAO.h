@@ -47,10 +47,10 @@ public:
             qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
             auto lista = leLista();
             if (!lista && marca == 0)
-                throw Exception("Não foi encontrados clientes para o Ravik Força Venda Web.");
+                throw ESemRegistrosVinculados("Não foi encontrados clientes para o Ravik Força Venda Web.");
             return lista;
         } catch (const std::exception& e) {
-            throw Exception(std::string("TClientesBaseDAO.carregaListaObj(). ") + e.what());
+            RelancaComPrefixo("TClientesBaseDAO.carregaListaObj(). ", e);
         }
     }
 };

@@ -41,7 +41,8 @@ std::unique_ptr<TProdutosDAO::List> TProdutosDAO::carregaListaObj() {
         qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
         qr().Open();
         if (qr().IsEmpty()) {
-            if (marca == 0) throw Exception("Não há produtos vinculados para venda no Orbelo Web.");
+            if (marca == 0)
+                throw ESemRegistrosVinculados("Não há produtos vinculados para venda no Orbelo Web.");
             return nullptr;
         }
         auto lista = std::make_unique<List>();
@@ -56,7 +57,7 @@ std::unique_ptr<TProdutosDAO::List> TProdutosDAO::carregaListaObj() {
         }
         return lista;
     } catch (const std::exception& e) {
-        throw Exception(std::string("TProdutosDAO.carregaListaObj(). ") + e.what());
+        RelancaComPrefixo("TProdutosDAO.carregaListaObj(). ", e);
     }
 }
 

@@ -18,10 +18,10 @@ std::unique_ptr<TStatuspedidoDAO::List> TStatuspedidoDAO::carregaListaObj() {
         qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
         auto lista = leLista();
         if (!lista && marca == 0)
-            throw Exception("Não há status de pedidos vinculados para venda no OrbeloCorp.");
+            throw ESemRegistrosVinculados("Não há status de pedidos vinculados para venda no OrbeloCorp.");
         return lista;
     } catch (const std::exception& e) {
-        throw Exception(std::string("TStatuspedidoDAO.carregaListaObj(). ") + e.what());
+        RelancaComPrefixo("TStatuspedidoDAO.carregaListaObj(). ", e);
     }
 }
 

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/Console.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "db/dm.h"
 #include "db/untIdsLojaPendentes.h"
+#include "persistence/RegistroIgnorado.h"
 
 namespace orbelo {
 
 namespace {
 
 using ordered_json = nlohmann::ordered_json;
-
-const std::vector<int> kValidacao = {400, 412, 422};
 
 // Writes the key of a failed pass with the last counter sent, then raises the failure with the row's
 // prefix. A key that cannot be written does not hide the failure: its error is added to the message.
@@ -43,8 +43,6 @@ const TParametrosLoop kLoopProdutos{
     "Produtos",
     &TConfiguracoes::UltimaAtualizacaoProdutos,
     "UltimaAtualizacaoProdutos",
-    kValidacao,
-    "UltimaAtualizacaoProduto",
     "UltimaAtualizacaoProdutos",
     "(UltimaAtualizacaoProduto",
     true,
@@ -53,8 +51,6 @@ const TParametrosLoop kLoopProdutos{
 const TParametrosLoop kLoopFabricantes{
     "Categorias",
     &TConfiguracoes::UltimaAtualizacaoFabricantes,
-    "UltimaAtualizacaoFabricantes",
-    kValidacao,
     "UltimaAtualizacaoFabricantes",
     "UltimaAtualizacaoCategorias",
     "(UltimaAtualizacaoCategorias",
@@ -65,8 +61,6 @@ const TParametrosLoop kLoopFabricantesAtivos{
     "Fabricantes",
     &TConfiguracoes::UltimaAtualizacaoFabricantes,
     nullptr,
-    {412, 422},
-    nullptr,
     "UltimaAtualizacaoFabricantes",
     "(UltimaAtualizacaoFabricantes",
     true,
@@ -75,8 +69,6 @@ const TParametrosLoop kLoopFabricantesAtivos{
 const TParametrosLoop kLoopStatusPedido{
     "StatusPedido",
     &TConfiguracoes::UltimaAtualizacaoStatusPedido,
-    "UltimaAtualizacaoStatusPedido",
-    kValidacao,
     "UltimaAtualizacaoStatusPedido",
     "UltimaAtualizacaoStatusPedido",
     "(UltimaAtualizacaoStatusPedido",
@@ -87,15 +79,32 @@ const TParametrosLoop kLoopNotaFiscal{
     "NotaFiscal",
     &TConfiguracoes::UltimaAtualizacaoNotaFiscal,
     "UltimaAtualizacaoNotaFiscal",
-    kValidacao,
-    "UltimaAtualizacaoNotaFiscal",
     "UltimaAtualizacaoNotaFiscal",
     "(UltimaAtualizacaoNotaFiscal",
     true,
 };
 
-bool EhStatusDeValidacao(const std::vector<int>& status, int codigo) {
-    return std::find(status.begin(), status.end(), codigo) != status.end();
+bool EhRecusaDoRegistro(int status, bool atualizacao) {
+    return status == 400 || status == 412 || status == 422 || (atualizacao && status == 404);
+}
+
+bool CorpoDaRecusa(const std::exception& erro, bool atualizacao, std::string& corpo) {
+    if (const auto* protocolo = dynamic_cast<const EHttpProtocolError*>(&erro)) {
+        if (!EhRecusaDoRegistro(protocolo->statusCode(), atualizacao)) return false;
+        corpo = protocolo->errorText();
+        return true;
+    }
+    if (const auto* transporte = dynamic_cast<const ETransportError*>(&erro)) {
+        if (!EhRecusaDoRegistro(transporte->statusCode(), atualizacao)) return false;
+        corpo = transporte->body();
+        return true;
+    }
+    return false;
+}
+
+void AvisaPassoNaoExecutado(const std::string& mensagem) {
+    WriteLine(mensagem);
+    DataModule1().Resumo.anotaAviso(mensagem);
 }
 
 std::string ContratoDoContexto() {
@@ -119,13 +128,23 @@ bool ConfirmandoTransacao(const std::function<bool()>& corpo) {
 }
 
 bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes, int32_t horizonte,
-                 const std::function<int32_t(size_t)>& enviaLote) {
+                 const std::function<int32_t(size_t)>& contadorDoLote,
+                 const std::function<void(size_t)>& enviaLote) {
     const int32_t inicial = DataModule1().Config().*p.marcaDagua;
     int32_t ultima = inicial;
+    bool semRecusa = true;
     try {
         TProgresso progresso(p.rotulo, static_cast<int>(totalLotes));
         for (size_t i = 0; i < totalLotes; ++i) {
-            ultima = enviaLote(i);
+            const int32_t contador = contadorDoLote(i);
+            try {
+                enviaLote(i);
+            } catch (const ERegistroIgnorado& ignorado) {
+                // Recorded and counted by the send; the pass goes on and the watermark passes it.
+                WriteLine(ignorado.what());
+                semRecusa = false;
+            }
+            ultima = contador;
             progresso.mostra(static_cast<int>(i + 1));
         }
         // Rows sent above the horizon stay above the watermark: a transaction older than them may still
@@ -133,13 +152,7 @@ bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLo
         if (p.chavePassada)
             servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada,
                                                    std::to_string(MarcaDaguaSegura(inicial, ultima, horizonte)));
-        return true;
-    } catch (const EHttpProtocolError& erro) {
-        if (EhStatusDeValidacao(p.statusValidacao, erro.statusCode())) return false;
-        if (p.prefixoErroHttp)
-            throw Exception(std::string(p.prefixoErroHttp) + ": " + std::to_string(ultima) + ": " +
-                            erro.message());
-        FalhaDaPassada(servico, p, ultima, MarcaDaguaSegura(inicial, ultima, horizonte), erro.message());
+        return semRecusa;
     } catch (const std::exception& erro) {
         FalhaDaPassada(servico, p, ultima, MarcaDaguaSegura(inicial, ultima, horizonte), erro.what());
     }
@@ -293,6 +306,26 @@ void RegistraCriacaoIncerta(TEndPointBase& endpoint, const std::string& tabela, 
     }
 }
 
+bool EhFalhaDoConjunto(const std::exception& erro) {
+    return dynamic_cast<const ETransportError*>(&erro) || dynamic_cast<const EHttpProtocolError*>(&erro) ||
+           dynamic_cast<const TExceptionComunicacao*>(&erro) || EhFalhaPassageiraDoBanco(erro);
+}
+
+bool IgnoraRegistroDaLoja(const char* tabela, const char* rotulo, int32_t idLoja,
+                          const std::exception& erro) {
+    TDataModule1& dm = DataModule1();
+    if (dm.transacaoAtiva()) dm.cancelaTransacao();
+    if (EhFalhaDoConjunto(erro)) return false;
+    const std::string mensagem = erro.what();
+    WriteLine(std::string(rotulo) + std::to_string(idLoja) + ": " + mensagem);
+    try {
+        RegistraIgnorado(tabela, idLoja, rotulo + std::to_string(idLoja), mensagem);
+    } catch (const std::exception& falha) {
+        throw Exception(mensagem + " (não foi possível registrá-lo em ERROVALIDACAO: " + falha.what() + ")");
+    }
+    return true;
+}
+
 bool InteiroDoMembro(const ordered_json& objeto, const char* nome, int32_t& valor) {
     if (!objeto.is_object()) return false;
     const auto it = objeto.find(nome);
@@ -307,12 +340,18 @@ bool InteiroDoMembro(const ordered_json& objeto, const char* nome, int32_t& valo
     return false;
 }
 
-int32_t IdDaResposta(const std::string& resposta, const std::string& caminho) {
+int32_t IdDaResposta(const std::string& resposta) {
     const auto json = ordered_json::parse(resposta, nullptr, false);
     int32_t id = 0;
     if (InteiroDoMembro(json, "id", id) && id > 0) return id;
-    throw Exception("A loja não devolveu o id do registro criado em " + caminho +
-                    "; nada foi gravado no registro. Resposta: " + CortaTexto(resposta, 500));
+    return 0;
+}
+
+std::string MensagemSemId(const std::string& caminho, const std::string& resposta) {
+    return "A loja não devolveu o id do registro criado em " + caminho +
+           "; nada foi gravado no registro, que só é enviado de novo quando for alterado (se a loja o "
+           "criou, grave o id da loja em ID_INTEGRACAOTERCEIROS para não duplicá-lo). Resposta: " +
+           CortaTexto(resposta, 200);
 }
 
 ordered_json RecusaComoJson(const std::string& textoErro) {

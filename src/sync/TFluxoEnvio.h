@@ -3,11 +3,18 @@
 // parameters per flow:
 //  - the changed-record loop (service side): load the rows whose counter is above the flow's
 //    watermark, send them in counter order, one batch per request, show the progress, and keep the
-//    sync-state key of the flow: advanced after a complete pass, left alone after a validation refusal,
-//    set to the last counter sent (then the error raised) after any other failure;
+//    sync-state key of the flow: advanced after the pass, past the records the store refused too; set
+//    to the last counter handled (then the error raised) after a failure of the store or the
+//    connection as a whole;
 //  - the record send (endpoint side): build the body, create the record in the store (POST, then
 //    write the store's id back into the ERP row) or update it (PUT to its store id), renew a refused
-//    token once and repeat the same request, and record a validation refusal in ERROVALIDACAO.
+//    token once and repeat the same request, and set aside a record that the store refuses.
+//
+// The rule for a refused record: the store answers 400, 412 or 422 to a create or an update, 404 to
+// an update (the record was deleted in the store), or a create without a usable id. The record is
+// recorded in ERROVALIDACAO and counted for the run's log entry (RegistraIgnorado), the send raises
+// ERegistroIgnorado, and the loop goes on with the next record; the pass then returns false. The
+// record goes out again when the ERP changes it (its counter rises above the watermark).
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -35,11 +42,8 @@ namespace orbelo {
 struct TParametrosLoop {
     const char* rotulo;                   // progress label: "\rEnviando <n> <rotulo> de <total> ..."
     int32_t TConfiguracoes::*marcaDagua;  // the watermark the counter starts from
-    const char* chavePassada;             // key := counter after a complete pass; null: none written
-    std::vector<int> statusValidacao;     // HTTP protocol errors that end the pass with false
-    const char* prefixoErroHttp;          // other HTTP protocol errors: raise "<prefixo>: <counter>: <msg>",
-                                          // no key written; null: handled as any other failure
-    const char* chaveFalha;               // any other failure: key := counter, then
+    const char* chavePassada;             // key := counter after the pass; null: none written
+    const char* chaveFalha;               // a failure that ends the pass: key := counter, then
     const char* prefixoFalha;             // raise "<prefixo>: <counter>: <msg>"
     bool defineContrato;                  // each record's Contrato := ContratoRavikForcaVenda before its send
 };
@@ -52,19 +56,29 @@ extern const TParametrosLoop kLoopFabricantesAtivos;
 extern const TParametrosLoop kLoopStatusPedido;
 extern const TParametrosLoop kLoopNotaFiscal;
 
-bool EhStatusDeValidacao(const std::vector<int>& status, int codigo);
+// Whether the store's answer refuses the record itself rather than the request: 400, 412 or 422 to
+// a create or an update, 404 to an update.
+bool EhRecusaDoRegistro(int status, bool atualizacao);
+// The store's body when `erro` is the transport's report of such a refusal (a create refused as
+// EHttpProtocolError, an update as a transport error with the status); false for any other failure.
+bool CorpoDaRecusa(const std::exception& erro, bool atualizacao, std::string& corpo);
 // The contract code that the records carry (ContratoRavikForcaVenda of the context's settings).
 std::string ContratoDoContexto();
+// A step that cannot run for want of something in the ERP (ESemRegistrosVinculados, a missing company
+// setting): its message goes to the console and, once, to the run's log entries. The step then
+// returns false and the cycle goes on.
+void AvisaPassoNaoExecutado(const std::string& mensagem);
 
 // Runs `corpo` and then confirms the context's transaction if one is active, also when `corpo` raised
 // (the error then wins over a failure of the confirmation).
 bool ConfirmandoTransacao(const std::function<bool()>& corpo);
 
-// The loop over `totalLotes` batches already formed: enviaLote(i) sends batch i and returns the counter
-// of its last record. Result and errors as described at the top of this file.
+// The loop over `totalLotes` batches already formed: contadorDoLote(i) is the counter of batch i's
+// last record, enviaLote(i) sends it. Result and errors as described at the top of this file.
 // The key written after the pass is held at `horizonte` (see db/untHorizonteContadores.h).
 bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes, int32_t horizonte,
-                 const std::function<int32_t(size_t)>& enviaLote);
+                 const std::function<int32_t(size_t)>& contadorDoLote,
+                 const std::function<void(size_t)>& enviaLote);
 
 // Records with the same key go out together in one send (the items of one invoice); batches keep the
 // order in which their first record was loaded. Null: one record per send.
@@ -94,9 +108,10 @@ std::vector<TObjectList<E>> FormaLotes(TObjectList<E> registros, TChaveLote<E> c
     return lotes;
 }
 
-// The changed-record loop of one flow: `carrega` gives the changed records (its failure is raised
-// unchanged, nothing sent), `envia` sends one batch. Each batch is released once sent. Returns true
-// when everything was sent or there was nothing to send, false after a validation refusal.
+// The changed-record loop of one flow: `carrega` gives the changed records (nothing linked yet in the
+// ERP: AvisaPassoNaoExecutado and false; any other failure raised unchanged, nothing sent), `envia`
+// sends one batch. Each batch is released once sent. Returns true when everything was sent or there
+// was nothing to send, false when the store refused a record or nothing is linked yet.
 template <class E>
 bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
                       const std::function<std::unique_ptr<TObjectList<E>>()>& carrega,
@@ -105,34 +120,45 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
     return ConfirmandoTransacao([&] {
         // Taken before the rows are read: what commits later below it is read by a later pass.
         const int32_t horizonte = HorizonteDosContadores();
-        auto registros = carrega();
+        std::unique_ptr<TObjectList<E>> registros;
+        try {
+            registros = carrega();
+        } catch (const ESemRegistrosVinculados& nadaVinculado) {
+            AvisaPassoNaoExecutado(nadaVinculado.what());
+            return false;
+        }
         if (!registros || registros->empty()) return true;
         std::vector<TObjectList<E>> lotes = FormaLotes(std::move(*registros), chaveLote);
         registros.reset();
         const std::string contrato = ContratoDoContexto();
-        return ExecutaLoop(servico, p, lotes.size(), horizonte, [&](size_t i) {
-            TObjectList<E>& lote = lotes[i];
-            if (p.defineContrato) {
-                for (auto& registro : lote) registro->Contrato = contrato;
-            }
-            envia(lote);
-            const int32_t contador = lote.back()->Ultimaatualizacao;
-            lote.clear();
-            return contador;
-        });
+        return ExecutaLoop(
+            servico, p, lotes.size(), horizonte, [&](size_t i) { return lotes[i].back()->Ultimaatualizacao; },
+            [&](size_t i) {
+                const TObjectList<E> lote = std::move(lotes[i]);
+                if (p.defineContrato) {
+                    for (auto& registro : lote) registro->Contrato = contrato;
+                }
+                envia(lote);
+            });
     });
 }
 
-// ---- the record send ----------------------------------------------------------------------------
+// ---- a store record that the ERP cannot hold ----------------------------------------------------
 
-// How the endpoint raises a validation refusal after recording it: its message is always the
-// operation's name and ": ", followed by the validation message or not; its error text is the store's
-// response body or the validation message.
-enum class FormaRecusa {
-    MensagemECorpo,     // "<op>: <message>", error text the store's body
-    PrefixoECorpo,      // "<op>: ", error text the store's body
-    MensagemEMensagem,  // "<op>: <message>", error text the message
-};
+// Whether a failure is one of the store or of the connection as a whole (no answer, an error status,
+// a refused token) or a row locked by another transaction, rather than a fault of one record: such a
+// failure ends the step, and a later run tries again.
+bool EhFalhaDoConjunto(const std::exception& erro);
+
+// The inbound rule for one record the store sent: a record that the ERP cannot hold (a value that does
+// not read, a row the database refuses, a reference that resolves to nothing) has the record's
+// transaction cancelled when one is active, is set aside with RegistraIgnorado (`tabela`, its store
+// id, "<rotulo><store id>", the failure's message) and the pass goes on: true. False, nothing recorded,
+// when EhFalhaDoConjunto(erro): the caller raises the failure. When even the record cannot be
+// recorded, raises the failure with the recording's error added.
+bool IgnoraRegistroDaLoja(const char* tabela, const char* rotulo, int32_t idLoja, const std::exception& erro);
+
+// ---- the record send ----------------------------------------------------------------------------
 
 // One row of the send table.
 template <class E>
@@ -142,12 +168,10 @@ struct TParametrosEnvio {
     void (*montaCorpo)(const TObjectList<E>&, std::string&);  // body of the batch
     bool respostaCriacaoNoConsole;                            // write the create answer on a console line
     bool (*gravaId)(const E&, int32_t idLoja);                // write the new store id back
-    std::vector<int> statusValidacao;                         // refusals recorded in ERROVALIDACAO
     const char* tabelaErro;                                   // ERROVALIDACAO.TABELA
     std::vector<std::string> caminhoMensagem;                 // members leading to the store's message
     int32_t (*idErro)(const E&, const nlohmann::ordered_json& recusa);  // ERROVALIDACAO.ID_TABELA
     std::string (*identificacao)(const E&, int32_t idErro);             // ERROVALIDACAO.IDENTIFICACAO
-    FormaRecusa forma;
     bool prefixaOutrasFalhas;  // other failures raised as "<op>: " + message (else unchanged)
     // When set, a refusal is recorded for every record of the batch (not only the first), each one
     // after writing this text of the record on a console line.
@@ -185,9 +209,11 @@ void RegistraCriacaoIncerta(TEndPointBase& endpoint, const std::string& tabela, 
 std::vector<int32_t> ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::string& caminho,
                                          const std::string& corpo, TDateTime desde);
 
-// The store's id in the answer to a create: member id, a number or a text of digits, above 0. Raises
-// an error that says the store gave no id otherwise (nothing is then written back).
-int32_t IdDaResposta(const std::string& resposta, const std::string& url);
+// The store's id in the answer to a create: member id, a number or a text of digits, above 0; 0 when
+// the answer holds no such id.
+int32_t IdDaResposta(const std::string& resposta);
+// The message recorded for a create answered without a usable id.
+std::string MensagemSemId(const std::string& caminho, const std::string& resposta);
 // The store's answer to a refusal as a JSON object (an empty object when it is none).
 nlohmann::ordered_json RecusaComoJson(const std::string& textoErro);
 // The validation message: the value at `caminho` in the refusal, a text as it is and anything else as
@@ -196,16 +222,30 @@ std::string MensagemDaRecusa(const std::string& textoErro, const std::vector<std
 // An integer member given as a number or a text of digits.
 bool InteiroDoMembro(const nlohmann::ordered_json& objeto, const char* nome, int32_t& valor);
 
+// Sets the batch aside: one ERROVALIDACAO row (for every record of it when p.linhaRecusa is set, else
+// for its first), counted for the run's log entry, then raises ERegistroIgnorado "<op>: <mensagem>".
+template <class E>
+[[noreturn]] void IgnoraLote(TEndPointBase& endpoint, const TParametrosEnvio<E>& p,
+                             const TObjectList<E>& lote, const std::string& mensagem,
+                             const nlohmann::ordered_json& resposta) {
+    const size_t recusados = p.linhaRecusa ? lote.size() : 1;
+    for (size_t i = 0; i < recusados; ++i) {
+        const E& recusado = *lote[i];
+        if (p.linhaRecusa) WriteLine(p.linhaRecusa(recusado));
+        const int32_t id = p.idErro(recusado, resposta);
+        endpoint.gravaErroValidacao(p.tabelaErro, id, p.identificacao(recusado, id), mensagem);
+    }
+    throw ERegistroIgnorado(std::string(p.operacao) + ": " + mensagem);
+}
+
 // Sends the batch (its first record decides create or update and the address). Errors:
-//  - a refusal of a status in p.statusValidacao is recorded (one ERROVALIDACAO row) and raised as an
-//    EHttpProtocolError of the same status, shaped by p.forma;
-//  - any other HTTP protocol error: EHttpProtocolError "<op>: " + its error text;
+//  - a refusal of the record (see the top of this file) or a create answered without a usable id:
+//    IgnoraLote (ERegistroIgnorado);
 //  - any other failure: unchanged, or "<op>: " + message when p.prefixaOutrasFalhas.
 template <class E>
 void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const TObjectList<E>& lote) {
     if (lote.empty() || !lote.front()) throw Exception(std::string(p.operacao) + ": lista vazia");
     const E& registro = *lote.front();
-    const std::string operacao = std::string(p.operacao) + ": ";
     std::string corpo;
     p.montaCorpo(lote, corpo);
     const std::string colecao = TEndPointBase::urlLoja(p.colecao(registro));
@@ -214,21 +254,22 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     auto gravaNoRegistro = [&](int32_t idLoja) {
         return std::function<bool()>([&registro, &p, idLoja] { return p.gravaId(registro, idLoja); });
     };
+    int32_t idLoja = registro.Id_integracaoterceiros;
+    bool atualizacao = idLoja >= 1;
+    std::string resposta;
     try {
-        int32_t idLoja = registro.Id_integracaoterceiros;
-        if (idLoja < 1 && p.chave) {
+        if (!atualizacao && p.chave) {
             // Created by an earlier run whose write-back did not reach the ERP: no second create.
             const TCriacaoAnterior anterior =
                 CriacaoAnterior(endpoint, p.tabelaErro, chave, p.colecao(registro), corpo);
             if (anterior.situacao == TCriacaoAnterior::Situacao::Ambigua) return;
             idLoja = anterior.idLoja;
             if (idLoja > 0) GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, idLoja, gravaNoRegistro(idLoja));
+            atualizacao = idLoja >= 1;
         }
-        if (idLoja < 1) {
-            const std::string url = colecao + "?access_token=" + token;
-            std::string resposta;
+        if (!atualizacao) {
             try {
-                resposta = endpoint.postComRenovacao(url, corpo);
+                resposta = endpoint.postComRenovacao(colecao + "?access_token=" + token, corpo);
             } catch (const ETransportError& erro) {
                 if (p.chave && erro.resultadoIncerto())
                     RegistraCriacaoIncerta(endpoint, p.tabelaErro, p.colunaChave, chave,
@@ -236,38 +277,31 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
                 throw;
             }
             if (p.respostaCriacaoNoConsole) WriteLine(resposta);
-            const int32_t novo = IdDaResposta(resposta, p.colecao(registro));
-            if (p.chave)
-                GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, novo, gravaNoRegistro(novo));
-            else
-                p.gravaId(registro, novo);
         } else {
             const std::string url = colecao + "/" + std::to_string(idLoja) + "?access_token=" + token;
             WriteLine(endpoint.putComRenovacao(url, corpo));
         }
-    } catch (const EHttpProtocolError& erro) {
-        if (!EhStatusDeValidacao(p.statusValidacao, erro.statusCode()))
-            throw EHttpProtocolError(erro.statusCode(), operacao + erro.errorText(), erro.errorText());
-        const std::string mensagem = MensagemDaRecusa(erro.errorText(), p.caminhoMensagem);
-        const nlohmann::ordered_json recusa = RecusaComoJson(erro.errorText());
-        const size_t recusados = p.linhaRecusa ? lote.size() : 1;
-        for (size_t i = 0; i < recusados; ++i) {
-            const E& recusado = *lote[i];
-            if (p.linhaRecusa) WriteLine(p.linhaRecusa(recusado));
-            const int32_t id = p.idErro(recusado, recusa);
-            endpoint.gravaErroValidacao(p.tabelaErro, id, p.identificacao(recusado, id), mensagem);
-        }
-        switch (p.forma) {
-            case FormaRecusa::MensagemECorpo:
-                throw EHttpProtocolError(erro.statusCode(), operacao + mensagem, erro.errorText());
-            case FormaRecusa::PrefixoECorpo:
-                throw EHttpProtocolError(erro.statusCode(), operacao, erro.errorText());
-            case FormaRecusa::MensagemEMensagem:
-                throw EHttpProtocolError(erro.statusCode(), operacao + mensagem, mensagem);
-        }
-        throw;
     } catch (const std::exception& erro) {
-        if (p.prefixaOutrasFalhas) throw Exception(operacao + erro.what());
+        std::string recusa;
+        if (CorpoDaRecusa(erro, atualizacao, recusa))
+            IgnoraLote(endpoint, p, lote, MensagemDaRecusa(recusa, p.caminhoMensagem),
+                       RecusaComoJson(recusa));
+        if (p.prefixaOutrasFalhas) throw Exception(std::string(p.operacao) + ": " + erro.what());
+        throw;
+    }
+    if (atualizacao) return;
+    // The store may hold the record now without our knowing its id: set aside, it is not created again
+    // until the ERP changes it.
+    const int32_t novo = IdDaResposta(resposta);
+    if (novo < 1)
+        IgnoraLote(endpoint, p, lote, MensagemSemId(p.colecao(registro), resposta), RecusaComoJson(resposta));
+    try {
+        if (p.chave)
+            GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, novo, gravaNoRegistro(novo));
+        else
+            p.gravaId(registro, novo);
+    } catch (const std::exception& erro) {
+        if (p.prefixaOutrasFalhas) throw Exception(std::string(p.operacao) + ": " + erro.what());
         throw;
     }
 }

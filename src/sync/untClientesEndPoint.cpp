@@ -89,12 +89,10 @@ const TParametrosEnvio<TClientes> kEnvioClientes{
         return TClientesDAO().updateClientes("id_integracaoterceiros", idLoja,
                                              "id_cliente = " + std::to_string(c.Id_cliente));
     },
-    {400, 412, 422},
     "CLIENTES",
     {"causes"},
     [](const TClientes& c, const nlohmann::ordered_json&) { return c.Id_cliente; },
     [](const TClientes& c, int32_t) { return "Cliente: " + c.Nome; },
-    FormaRecusa::MensagemEMensagem,
     false,
     [](const TClientes& c) { return c.Nome; },
     "ID_CLIENTE",
@@ -190,7 +188,12 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
             const json* dados = MembroPresente(detalhe, "Customer");
             if (!dados)
                 throw Exception("a loja não devolveu o objeto Customer do cliente " + std::to_string(idLoja));
-            PreencheClienteDaLoja(*dados, *registro);
+            try {
+                PreencheClienteDaLoja(*dados, *registro);
+            } catch (const std::exception& erro) {
+                if (!IgnoraRegistroDaLoja(kTabelaClientesDaLoja, kRotuloClienteDaLoja, idLoja, erro)) throw;
+                continue;
+            }
             WriteLine("End point Clientes: " + std::to_string(registro->Id_integracaoterceiros));
             clientes.push_back(std::move(registro));
         }

@@ -40,6 +40,11 @@ TDateTime ContinuacaoDaLista(TDateTime ultimoListado, const std::string& alterad
 
 // ---- the endpoint --------------------------------------------------------------------------------
 
+// How a store customer that the ERP cannot hold is recorded in ERROVALIDACAO: table, and the text
+// before its store id.
+inline constexpr const char* kTabelaClientesDaLoja = "CLIENTES";
+inline constexpr const char* kRotuloClienteDaLoja = "Cliente da loja: ";
+
 class TClientesEndPoint : public TEndPointBase {
 public:
     explicit TClientesEndPoint(TransportOptions opcoes = {});

@@ -9,14 +9,11 @@ namespace orbelo {
 
 namespace {
 
-// The customers' row of the changed-record loop. A store error other than a refusal is handled as any
-// other failure: the key takes the counter of the last customer sent.
+// The customers' row of the changed-record loop.
 const TParametrosLoop kLoopClientes{
     "Clientes",
     &TConfiguracoes::UltimaAtualizacaoClientes,
     "UltimaAtualizacaoClientes",
-    {400, 412, 422},
-    nullptr,
     "UltimaAtualizacaoClientes",
     "(UltimaAtualizacaoClientes",
     false,
@@ -29,6 +26,8 @@ const TParametrosEntrada kEntradaClientes{
     "UltimaAlteracaoIntegracao",
     &TConfiguracoes::UltimaAlteracaoClientes,
     false,
+    kTabelaClientesDaLoja,
+    kRotuloClienteDaLoja,
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "db/dm.h"
 #include "persistence/EntityBase.h"
 #include "persistence/untClientesDAO.h"
+#include "sync/TFluxoEnvio.h"
 #include "sync/untClientesEndPoint.h"
 
 namespace orbelo {
@@ -34,6 +35,8 @@ struct TParametrosEntrada {
     const char* chaveMarca;  // key that receives the time watermark after every pass
     TDateTime TConfiguracoes::*marcaPropria;  // the flow's own time, loaded from its key
     bool primeiraPelaPropria;                 // the run's first list starts from the flow's own time alone
+    const char* tabelaErro;                   // ERROVALIDACAO.TABELA of a record the ERP cannot hold
+    const char* rotuloErro;                   // its IDENTIFICACAO: this text and the store's id
 };
 
 // What a flow does with its records.
@@ -64,8 +67,10 @@ TDateTime MarcaAposListaCompleta(TDateTime antesDaLista);
 // in a transaction of its own with its progress line, the flow's keys, then p.chaveMarca := the
 // watermark: where the next page starts after a page cut short (see ContinuacaoDaLista), otherwise
 // MarcaAposListaCompleta. The in-memory UltimaAlteracaoIntegracao holds, between passes, the time up
-// to which everything has been read. True; every failure through FalhaDaEntrada (records committed
-// before it stay, no key of the failing pass is written).
+// to which everything has been read. A record that the ERP cannot hold is rolled back alone and set
+// aside (IgnoraRegistroDaLoja); the pass goes on and its watermark passes it. True; every other failure
+// (the store's or the connection's, a locked row) through FalhaDaEntrada (records committed before it
+// stay, no key of the failing pass is written).
 template <class E>
 bool ExecutaPassadasEntrada(TServiceBase& servico, const TParametrosEntrada& p, const TPassadaEntrada<E>& f) {
     TDataModule1& dm = DataModule1();
@@ -84,11 +89,18 @@ bool ExecutaPassadasEntrada(TServiceBase& servico, const TParametrosEntrada& p, 
             WriteLine(p.linhaLista + std::to_string(registros.size()));
             for (size_t i = 0; i < registros.size(); ++i) {
                 E& registro = *registros[i];
-                f.prepara(registro);
-                dm.iniciaTransacao();
-                console() << registro.ClassName() << std::flush;
-                f.grava(registro);
-                dm.confirmaTransacao();
+                try {
+                    f.prepara(registro);
+                    dm.iniciaTransacao();
+                    console() << registro.ClassName() << std::flush;
+                    f.grava(registro);
+                    dm.confirmaTransacao();
+                } catch (const std::exception& erro) {
+                    // One record the ERP cannot hold is set aside; the pass goes on.
+                    if (!IgnoraRegistroDaLoja(p.tabelaErro, p.rotuloErro, registro.Id_integracaoterceiros,
+                                              erro))
+                        throw;
+                }
                 MostraProgresso(p.rotulo, static_cast<int>(i + 1), static_cast<int>(registros.size()));
             }
             const TDateTime marca =

@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "db/dm.h"
+#include "sync/TFluxoEnvio.h"
 #include "sync/untConfigEndPoint.h"
 
 namespace orbelo {
@@ -45,12 +46,17 @@ bool TConfigService::enviaPrimeiraLinha() {
     dados.Whatsappforcavendaweb = FDados3Dao->GetWhatsApp();
     dados.Contrato = DataModule1().Config().ContratoRavikForcaVenda;
 
-    if (dados.Usuariosmtp.empty())
-        throw Exception("Não há UsuarioSmtp vinculado no RavikTi para venda no Orbelo.");
-    if (dados.Senhasmtp.empty())
-        throw Exception("Não há SenhaSmtp vinculada no RavikTi para venda no Orbelo.");
+    // A setting the ERP lacks holds back this step only: one notice naming every missing one, and the
+    // step is tried again on the next run.
+    std::string faltam;
+    if (dados.Usuariosmtp.empty()) faltam += "Não há UsuarioSmtp vinculado no RavikTi para venda no Orbelo. ";
+    if (dados.Senhasmtp.empty()) faltam += "Não há SenhaSmtp vinculada no RavikTi para venda no Orbelo. ";
     if (dados.Whatsappforcavendaweb.empty())
-        throw Exception("Não há WhatsApp vinculada no RavikTi para venda no Orbelo.");
+        faltam += "Não há WhatsApp vinculada no RavikTi para venda no Orbelo. ";
+    if (!faltam.empty()) {
+        AvisaPassoNaoExecutado(faltam + "A configuração da loja não foi enviada; as outras etapas seguem.");
+        return false;
+    }
 
     try {
         endpoint.doEnviaDados(dados);

@@ -17,12 +17,10 @@ const TParametrosEnvio<TFabricantes> kEnvioFabricantes{
         return TFabricantesDAO().updateFabricante("id_integracaoterceiros", idLoja,
                                                   "id_fabricante = " + std::to_string(f.Id_fabricante));
     },
-    {400, 412, 422},
     "FABRICANTES",
     {"causes", "Category"},
     [](const TFabricantes& f, const nlohmann::ordered_json&) { return f.Id_fabricante; },
     [](const TFabricantes& f, int32_t) { return "Categoria: " + f.Nome; },
-    FormaRecusa::PrefixoECorpo,
     true,
     nullptr,
     "ID_FABRICANTE",

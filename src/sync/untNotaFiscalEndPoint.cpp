@@ -14,12 +14,10 @@ const TParametrosEnvio<TNotafiscal> kEnvioNotaFiscal{
     &montaJsonNotaFiscal,
     true,
     [](const TNotafiscal& n, int32_t idLoja) { return TNotafiscalDAO().updateVendasIntegracao(n, idLoja); },
-    {400, 412, 422},
     "NOTAFISCAL",
     {"causes"},
     [](const TNotafiscal& n, const nlohmann::ordered_json&) { return n.Id_notafiscal; },
     [](const TNotafiscal& n, int32_t) { return "Nota Fiscal nº: " + n.Numeronota; },
-    FormaRecusa::MensagemEMensagem,
     false,
     nullptr,
     // An invoice's store id is kept on the sale that joins it to its store order (one request per

@@ -7,6 +7,7 @@
 #include "core/Console.h"
 #include "core/Format.h"
 #include "db/dm.h"
+#include "sync/TFluxoEnvio.h"
 #include "sync/untClientesEndPoint.h"
 
 namespace orbelo {
@@ -145,6 +146,7 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
             auto pedido = NovoPedido();
             bool statusProprio = false;
             bool lido = false;
+            bool ignorado = false;  // set aside: recorded in ERROVALIDACAO
             if (elemento.is_object()) {
                 for (const auto& membro : elemento.items()) {
                     if (membro.key() == "status_custom_id") {
@@ -165,13 +167,23 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
                         if (!ordem)
                             throw Exception("a loja não devolveu o objeto Order do pedido " +
                                             std::to_string(idLoja));
-                        PreenchePedidoDaLoja(*ordem, *pedido);
+                        try {
+                            PreenchePedidoDaLoja(*ordem, *pedido);
+                        } catch (const std::exception& erro) {
+                            if (!IgnoraRegistroDaLoja(kTabelaPedidosDaLoja, kRotuloPedidoDaLoja, idLoja,
+                                                      erro))
+                                throw;
+                            ignorado = true;
+                            continue;
+                        }
                         if (pedido->Id_integracaoterceiros < 1) pedido->Id_integracaoterceiros = idLoja;
                         lido = true;
                     }
                 }
             }
-            if (statusProprio) {
+            if (ignorado) {
+                continue;
+            } else if (statusProprio) {
                 WriteLine("UltimaAlteracaoIntegracao: " + DataHoraLoja(pedido->UltimaAlteracaoIntegracao));
             } else if (!lido) {
                 WriteLine("O elemento " + std::to_string(i) +
@@ -212,10 +224,14 @@ std::string TPedidovendasEndPoint::doAtualizaStatusPedidoVendasCancelado(const T
         WriteLine(resposta);
         return resposta;
     } catch (const std::exception& e) {
-        throw Exception(
+        const std::string mensagem =
             std::string(
                 "TPedidoVendasEndPoint.doAtualizaStatusPedidoVendasCancelado(pedidoVenda: TPedidoVendas): ") +
-            e.what());
+            e.what();
+        // The store's answer travels on, so that a refusal of the order can be told from a failure.
+        if (const auto* transporte = dynamic_cast<const ETransportError*>(&e))
+            throw ETransportError(mensagem, transporte->statusCode(), transporte->body());
+        throw Exception(mensagem);
     }
 }
 

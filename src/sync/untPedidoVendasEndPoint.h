@@ -10,6 +10,11 @@
 
 namespace orbelo {
 
+// How a store order that the ERP cannot hold is recorded in ERROVALIDACAO: table, and the text before
+// its store id.
+inline constexpr const char* kTabelaPedidosDaLoja = "PEDIDOVENDAS";
+inline constexpr const char* kRotuloPedidoDaLoja = "Pedido da loja: ";
+
 class TPedidovendasEndPoint : public TEndPointBase {
 public:
     explicit TPedidovendasEndPoint(TransportOptions opcoes = {});

@@ -1,12 +1,15 @@
 #include "sync/untPedidoVendasService.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Format.h"
 #include "db/dm.h"
+#include "persistence/RegistroIgnorado.h"
+#include "sync/TFluxoEnvio.h"
 #include "sync/untClientesService.h"
 #include "sync/untPedidoVendasEndPoint.h"
 
@@ -23,7 +26,11 @@ const TParametrosEntrada kEntradaPedidos{
     "UltimaAlteracaoPedidoVendas",
     &TConfiguracoes::UltimaAlteracaoPedidoVendas,
     true,
+    kTabelaPedidosDaLoja,
+    kRotuloPedidoDaLoja,
 };
+
+constexpr const char* kAguardandoStatus = "pedidos cujo status ainda não está na loja";
 
 constexpr const char* kSemIdDaLoja =
     "Não é permitido o envio de novos pedidos de venda para a API de integração Orbelo.";
@@ -111,6 +118,7 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
     int32_t ultima = config.UltimaAtualizacaoPedidoVenda;
     const TDateTime inicio = Now();
     size_t i = 0;
+    std::optional<int32_t> pendente;  // just below the first order left for a later run
     try {
         const auto pedidos = FPedidoVendasDao->carregaListaObjComStatusId();
         if (!pedidos || pedidos->empty()) return true;
@@ -129,22 +137,35 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
             if (pedido.Id_integracaoterceiros < 1) throw Exception(kSemIdDaLoja);
             if (pedido.StatusPedido_id_integracao < 1) {
                 // The store does not know this status yet (the order statuses' step has not published
-                // it): the order and the ones after it wait, and go once the status is in the store.
-                WriteLine(
-                    "Pedido " + pedido.Numpedidocliente + ": o status " + pedido.Status +
-                    " ainda não está na loja; este pedido e os seguintes ficam para a próxima execução.");
-                break;
+                // it): this order waits, the others go. The watermark stays below it, so that it goes
+                // once the status is in the store.
+                WriteLine("Pedido " + pedido.Numpedidocliente + ": o status " + pedido.Status +
+                          " ainda não está na loja; este pedido fica para a próxima execução.");
+                dm.Resumo.contaAguardando(kAguardandoStatus);
+                if (!pendente) pendente = pedido.Ultimaatualizacao - 1;
+                continue;
             }
-            if (pedido.Status != "C") {
-                WriteLine("id status: " + std::to_string(pedido.StatusPedido_id_integracao));
-                endpoint.doAtualizaStatusPedidoVendas(pedido);
-            } else {
-                endpoint.doAtualizaStatusPedidoVendasCancelado(pedido);
+            try {
+                if (pedido.Status != "C") {
+                    WriteLine("id status: " + std::to_string(pedido.StatusPedido_id_integracao));
+                    endpoint.doAtualizaStatusPedidoVendas(pedido);
+                } else {
+                    endpoint.doAtualizaStatusPedidoVendasCancelado(pedido);
+                }
+            } catch (const std::exception& erro) {
+                // An order the store refuses (or no longer has) is recorded and the others go on.
+                std::string recusa;
+                if (!CorpoDaRecusa(erro, true, recusa)) throw;
+                const std::string mensagem = erro.what();
+                WriteLine(mensagem);
+                RegistraIgnorado(kTabelaPedidosDaLoja, pedido.Id_pedidovenda,
+                                 "Pedido: " + pedido.Numpedidocliente, mensagem);
             }
             ultima = pedido.Ultimaatualizacao;
             MostraProgresso("Status de Pedido de Venda atualizado com sucesso", static_cast<int>(i + 1),
                             static_cast<int>(total));
         }
+        if (pendente && *pendente < ultima) ultima = *pendente;
         AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoPedidoVenda", std::to_string(ultima));
         if (dm.transacaoAtiva()) dm.confirmaTransacao();
         return true;

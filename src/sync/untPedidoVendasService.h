@@ -30,14 +30,16 @@ public:
 
     // Sends the ERP's status of the changed store orders, in counter order, at most LimiteDeRequisicoes
     // of them when that limit is set (the rest wait for a later run): a PUT on the order, or on the
-    // cancellation address for status "C". An order whose status the store does not know yet stops the
-    // pass there (console line): it and the orders after it wait for a later run. Before every order but the
-    // first, a pause of TempoAtePermitirNovamente milliseconds when set (then cleared). Then
-    // "UltimaAtualizacaoPedidoVenda"
-    // := the counter of the last order handled. True, also when nothing changed (nothing written). Any
-    // failure, among them "Não é permitido o envio de novos pedidos de venda para a API de integração
-    // Orbelo." for an order without store id, is raised as its message + " (UltimaAtualizacaoPedidoVenda:
-    // <counter> | <index> (PedidoVendas enviado em <seconds> segundos)", no key written.
+    // cancellation address for status "C". An order whose status the store does not know yet is
+    // skipped (console line, counted for the run's log entry) and the others go; the watermark stays
+    // below it, so that it goes once its status is in the store. An order the store refuses (400, 404,
+    // 412, 422) is recorded in ERROVALIDACAO and the others go. Before every order but the first, a
+    // pause of TempoAtePermitirNovamente milliseconds when set (then cleared). Then
+    // "UltimaAtualizacaoPedidoVenda" := the counter of the last order handled (below the first order
+    // left waiting). True, also when nothing changed (nothing written). Any other failure, among them
+    // "Não é permitido o envio de novos pedidos de venda para a API de integração Orbelo." for an order
+    // without store id, is raised as its message + " (UltimaAtualizacaoPedidoVenda: <counter> | <index>
+    // (PedidoVendas enviado em <seconds> segundos)", no key written.
     bool doAtualizaStatusPedidosVendas();
 
 protected:

@@ -17,7 +17,6 @@ const TParametrosEnvio<TProdutos> kEnvioProdutos{
         return TProdutosDAO().updateProdutosIntegracao("id_integracaoterceiros", idLoja,
                                                        "id_produto = " + std::to_string(p.Id_produto));
     },
-    {400, 412, 422},
     "PRODUTOS",
     {"msg"},
     [](const TProdutos& p, const nlohmann::ordered_json& recusa) {
@@ -26,7 +25,6 @@ const TParametrosEnvio<TProdutos> kEnvioProdutos{
         return p.Id_integracaoterceiros < 1 ? 0 : p.Id_integracaoterceiros;
     },
     [](const TProdutos&, int32_t id) { return "Produto: " + std::to_string(id); },
-    FormaRecusa::MensagemECorpo,
     false,
     nullptr,
     "ID_PRODUTO",

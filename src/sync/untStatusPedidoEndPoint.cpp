@@ -31,12 +31,10 @@ const TParametrosEnvio<TStatuspedido> kEnvioStatusPedido{
         return TStatuspedidoDAO().updateStatusPedido(
             "id_integracaoterceiros", idLoja, "id_statuspedido = " + std::to_string(s.Id_statuspedido));
     },
-    {400, 412, 422},
     "STATUSPEDIDO",
     {"causes", "OrderStatus"},
     [](const TStatuspedido& s, const nlohmann::ordered_json&) { return s.Id_statuspedido; },
     [](const TStatuspedido& s, int32_t) { return "StatusPedido: " + s.Nome; },
-    FormaRecusa::PrefixoECorpo,
     false,
     nullptr,
     "ID_STATUSPEDIDO",

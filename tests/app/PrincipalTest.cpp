@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +116,100 @@ INSTANTIATE_TEST_SUITE_P(
                       Recusa{"/web_api/products/?", "Erro ao Atualizar Produtos! ", "invoices"},
                       Recusa{"/web_api/orders/[0-9]+/invoices/?", "Erro ao Atualizar NotaFiscal! ", ""}));
 
+// The log's entries, without their date and time.
+std::vector<std::string> EntradasDoLog(const SyncRun& run) {
+    std::vector<std::string> entradas;
+    std::string linha;
+    std::istringstream log(test::ReadFile(run.pasta / "log.txt"));
+    while (std::getline(log, linha)) {
+        if (!linha.empty() && linha.back() == '\r') linha.pop_back();
+        if (linha.size() > 21 && linha[2] == '/' && linha[19] == ':') {
+            entradas.push_back(linha.substr(21));
+        } else if (!entradas.empty()) {
+            entradas.back() += "\n" + linha;
+        }
+    }
+    return entradas;
+}
+
+TEST(PrincipalTest, ACompanyWithoutWhatsAppStillSyncsEverythingElseWithOneLogEntryNamingIt) {
+    SyncRun run;
+    Prepara(run, {"update DADOS3 set WHATSAPPFORCAVENDAWEB = null"});
+    Inicia();
+    EXPECT_EQ(Tipos(run), (std::vector<std::string>{"categories", "customers", "statuses", "products",
+                                                    "orders", "invoices"}));
+    EXPECT_NE(run.console().find("Erro ao Atualizar senhaSmtp! 14:05:33\n"), std::string::npos)
+        << run.console();
+    EXPECT_EQ(
+        EntradasDoLog(run),
+        std::vector<std::string>{"Não há WhatsApp vinculada no RavikTi para venda no Orbelo. A configuração "
+                                 "da loja não foi enviada; as outras etapas seguem."});
+    EXPECT_EQ(run.chave("PrimeiraSincronizacaoRealizada"), "1");
+}
+
+TEST(PrincipalTest, StoreRecordsTheErpCannotHoldAreSetAsideAndTheCycleGoesOn) {
+    SyncRun run;
+    // Placed in the store before the run; a later run's lists start after them.
+    const auto cliente = [&](const std::string& nome, nlohmann::json membros) {
+        membros["name"] = nome;
+        membros["created"] = membros["modified"] = "2026-12-13 12:00:00";
+        run.sim.addRecord("customers", membros);
+    };
+    cliente("Ana Lúcia Gonçalves", {{"type", "0"}, {"cpf", "86288366757"}, {"state", "SP"}});
+    cliente("Bruno Estado Longo", {{"type", "0"}, {"cpf", "12345678909"}, {"state", "Sao Paulo"}});
+    cliente("Carla Data Ilegível", {{"type", "0"}, {"cpf", "98765432100"}, {"birth_date", "31/02/1990"}});
+    const auto pedido = [&](long long id, nlohmann::json membros) {
+        membros["id"] = id;
+        membros["created"] = membros["modified"] = "2026-12-13 12:30:00";
+        membros["customer_id"] = "1";
+        membros["ProductsSold"] =
+            nlohmann::json::array({{{"product_id", "57"}, {"quantity", "1"}, {"price", "5.00"}}});
+        run.sim.addRecord("orders", membros);
+    };
+    pedido(9101, nlohmann::json::object());
+    pedido(9102, {{"total", "muito"}});
+    pedido(9103, nlohmann::json::object());
+    TDataModule1& dm = Prepara(run);
+    // The last imports read everything up to 10:00.
+    SqlCheck(run.centralPath)
+        .exec({"update INTEGRACAOORBELO set VALOR = '13/12/2026 10:00:00' where CHAVE in "
+               "('UltimaAlteracaoClientes', 'UltimaAlteracaoPedidoVendas', 'UltimaAlteracaoIntegracao')"});
+    dm.carregaConfigBaseCel();
+
+    Inicia();
+
+    SqlCheck erp(run.erpPath);
+    EXPECT_EQ(erp.rows("select count(*) from CLIENTES where NOME starting with 'Ana Lúcia'"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+    EXPECT_EQ(erp.rows("select TABELA, IDENTIFICACAO from ERROVALIDACAO order by 1, 2"),
+              (std::vector<std::vector<std::string>>{{"CLIENTES", "Cliente da loja: 5002"},
+                                                     {"CLIENTES", "Cliente da loja: 5003"},
+                                                     {"PEDIDOVENDAS", "Pedido da loja: 9102"}}));
+    EXPECT_EQ(erp.rows("select ID_INTEGRACAOTERCEIROS from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS > 9000 "
+                       "order by 1"),
+              (std::vector<std::vector<std::string>>{{"9101"}, {"9103"}}));
+    EXPECT_EQ(Tipos(run).back(), "invoices") << "the later steps ran";
+    EXPECT_NE(run.console().find("Pedidos baixados Ok! "), std::string::npos) << run.console();
+    const auto entradas = EntradasDoLog(run);
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_EQ(
+        entradas[0].rfind("3 registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram ignorados "
+                          "nesta execução (CLIENTES: 2, PEDIDOVENDAS: 1)",
+                          0),
+        0u)
+        << entradas[0];
+    EXPECT_NE(entradas[0].find("ERROVALIDACAO"), std::string::npos);
+    EXPECT_EQ(run.chave("PrimeiraSincronizacaoRealizada"), "1");
+
+    // The next run neither fails on them again nor records them again.
+    run.relogio.advanceSeconds(600);
+    dm.carregaConfigBaseCel();
+    run.sim.clearRequests();
+    Inicia();
+    EXPECT_EQ(erp.scalar("select count(*) from ERROVALIDACAO"), "3");
+    EXPECT_EQ(EntradasDoLog(run).size(), 1u);
+}
+
 TEST(PrincipalTest, StepThatRaisesEndsTheCycleWithoutFlagOrStamp) {
     struct Caso {
         const char* nome;
@@ -123,11 +219,6 @@ TEST(PrincipalTest, StepThatRaisesEndsTheCycleWithoutFlagOrStamp) {
         const char* ultimoTipo;  // the last kind the store received ("" for none)
     };
     const Caso casos[] = {
-        {"empty SMTP user",
-         {"update DADOS set USUARIOSMTP = null"},
-         [](sim::StoreSimulator&) {},
-         "Não há UsuarioSmtp vinculado no RavikTi para venda no Orbelo.",
-         ""},
         {"manufacturer refused with 500",
          {},
          [](sim::StoreSimulator& loja) { loja.serverErrorOnce("POST", "/web_api/categories/?"); },

@@ -3,6 +3,7 @@
 // console, the log, the settings file, the sync state and what the store received.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -127,8 +128,15 @@ TEST_F(SyncRunTest, ProductRefusedAsInvalidPrintsItsLineAndTheLaterStepsStillRun
     sim.failNth("POST", "/web_api/products/?", 1, 422, R"({"msg":"Nome do produto inválido"})");
     const Outcome o = run();
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(log(), std::vector<std::string>{});
-    EXPECT_TRUE(std::regex_search(o.out, std::regex(R"(\nErro ao Atualizar Produtos! \d{2}:\d{2}:\d{2}\n)")))
+    // One entry for the run, counting the refused product and pointing at ERROVALIDACAO.
+    const auto entradas = log();
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_TRUE(contem(entradas[0],
+                       "1 registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram "
+                       "ignorados nesta execução (PRODUTOS: 1); o motivo de cada um está na tabela "
+                       "ERROVALIDACAO"))
+        << entradas[0];
+    EXPECT_TRUE(std::regex_search(o.out, std::regex(R"(Erro ao Atualizar Produtos! \d{2}:\d{2}:\d{2}\n)")))
         << o.out;
     // The invoices step, after the products, still ran.
     const auto recebidos = pedidos();
@@ -138,6 +146,32 @@ TEST_F(SyncRunTest, ProductRefusedAsInvalidPrintsItsLineAndTheLaterStepsStillRun
     EXPECT_EQ(SqlCheck(erp).scalar("select TABELA from ERROVALIDACAO"), "PRODUTOS");
     EXPECT_EQ(chave("PrimeiraSincronizacaoRealizada"), "1");
     EXPECT_TRUE(std::regex_match(ini("Config", "DataUltimaAtualizacao"), kDataHora));
+}
+
+TEST_F(SyncRunTest, ACompanyWithoutWhatsAppSyncsProductsAndOrdersWithOneLogEntryNamingIt) {
+    SqlCheck(erp).exec({"update DADOS3 set WHATSAPPFORCAVENDAWEB = null"});
+    // An order placed in the store after the run's starting point (the sync state it creates).
+    sim.advanceClock(std::chrono::seconds(300));
+    sim.addRecord("orders",
+                  {{"id", 9201},
+                   {"customer_id", "1"},
+                   {"ProductsSold", {{{"product_id", "57"}, {"quantity", "1"}, {"price", "5.00"}}}}});
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    const auto entradas = log();
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_TRUE(contem(entradas[0],
+                       "Não há WhatsApp vinculada no RavikTi para venda no Orbelo. A configuração "
+                       "da loja não foi enviada; as outras etapas seguem."))
+        << entradas[0];
+    EXPECT_TRUE(std::regex_search(o.out, std::regex(R"(Erro ao Atualizar senhaSmtp! \d{2}:\d{2}:\d{2}\n)")))
+        << o.out;
+    EXPECT_FALSE(sim.config().is_object()) << "nothing of the configuration was sent";
+    SqlCheck e(erp);
+    EXPECT_NE(e.scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = 101"), "<null>");
+    EXPECT_EQ(e.scalar("select count(*) from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS = 9201"), "1");
+    EXPECT_EQ(chave("PrimeiraSincronizacaoRealizada"), "1");
+    expectNoSecrets(o);
 }
 
 TEST_F(SyncRunTest, FailureInTheManufacturersStepIsLoggedOnceAndEndsTheRun) {

@@ -135,31 +135,41 @@ TEST_F(ConfigFlowTest, PasswordIsReadInTheErpCodePageAndNeedsTheScramblerKeys) {
     EXPECT_FALSE(dm.transacaoAtiva());
 }
 
-TEST_F(ConfigFlowTest, MissingValueStopsBeforeAnyRequest) {
+TEST_F(ConfigFlowTest, AMissingValueHoldsBackTheStepWithOneNoticeNamingIt) {
     struct Caso {
-        const char* comando;
-        const char* mensagem;
+        std::vector<std::string> comandos;
+        const char* faltam;
     };
     const Caso casos[] = {
-        {"update DADOS set USUARIOSMTP = null",
-         "Não há UsuarioSmtp vinculado no RavikTi para venda no Orbelo."},
-        {"update DADOS set USUARIOSMTP = ''",
-         "Não há UsuarioSmtp vinculado no RavikTi para venda no Orbelo."},
-        {"update DADOS set SENHASMTP = null", "Não há SenhaSmtp vinculada no RavikTi para venda no Orbelo."},
-        {"update DADOS3 set WHATSAPPFORCAVENDAWEB = null",
-         "Não há WhatsApp vinculada no RavikTi para venda no Orbelo."},
+        {{"update DADOS set USUARIOSMTP = null"},
+         "Não há UsuarioSmtp vinculado no RavikTi para venda no Orbelo. "},
+        {{"update DADOS set USUARIOSMTP = ''"},
+         "Não há UsuarioSmtp vinculado no RavikTi para venda no Orbelo. "},
+        {{"update DADOS set SENHASMTP = null"},
+         "Não há SenhaSmtp vinculada no RavikTi para venda no Orbelo. "},
+        {{"update DADOS3 set WHATSAPPFORCAVENDAWEB = null"},
+         "Não há WhatsApp vinculada no RavikTi para venda no Orbelo. "},
+        {{"update DADOS set SENHASMTP = null", "update DADOS3 set WHATSAPPFORCAVENDAWEB = null"},
+         "Não há SenhaSmtp vinculada no RavikTi para venda no Orbelo. "
+         "Não há WhatsApp vinculada no RavikTi para venda no Orbelo. "},
     };
     preparaComConfiguracao();
     SqlCheck erp(run.erpPath);
     for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.comando);
+        SCOPED_TRACE(caso.faltam);
         erp.exec({"update DADOS set USUARIOSMTP = 'loja@serraazul.com.br'",
                   std::string("update DADOS3 set WHATSAPPFORCAVENDAWEB = '") + kWhatsApp + "'"});
         GravaSenha(erp, Embaralha(test::fixture::kSmtpPassword, 1234, 5678, 9012));
-        erp.exec({caso.comando});
-        EXPECT_EQ(SyncRun::mensagemDe([&] { envia(); }), caso.mensagem);
+        for (const auto& comando : caso.comandos) erp.exec({comando});
+        DataModule1().Resumo.limpa();
+        EXPECT_FALSE(envia());
+        EXPECT_EQ(
+            DataModule1().Resumo.entradasDoLog(),
+            std::vector<std::string>{std::string(caso.faltam) +
+                                     "A configuração da loja não foi enviada; as outras etapas seguem."});
         EXPECT_TRUE(run.pedidos().empty());
-        EXPECT_EQ(run.chave(kChaveConfiguracao), "0");
+        EXPECT_EQ(run.chave(kChaveConfiguracao), "0") << "tried again on the next run";
+        EXPECT_FALSE(DataModule1().transacaoAtiva());
     }
 }
 

@@ -208,13 +208,13 @@ TEST_F(ClientesEnvioTest, NewCustomersAreCreatedWithTheirIdWrittenBackAndUpdated
     EXPECT_EQ(run.sim.records("customers").size(), 4u);
 }
 
-TEST_F(ClientesEnvioTest, ARefusedCustomerIsRecordedWithTheStoresCausesAndStopsThePass) {
+TEST_F(ClientesEnvioTest, ARefusedCustomerIsRecordedWithTheStoresCausesAndThePassGoesOn) {
     // Another store customer already holds Maria's CPF: the store refuses her with status 422.
     run.sim.addRecord("customers", {{"name", "Outra Maria"}, {"cpf", "52998224725"}});
     TClientesService servico;
     EXPECT_FALSE(servico.doEnviar());
-    EXPECT_EQ(enviados().size(), 1u) << "nothing after the refused customer";
-    EXPECT_EQ(run.chave("UltimaAtualizacaoClientes"), "0");
+    EXPECT_EQ(enviados().size(), 4u) << "the customers after the refused one go in the same pass";
+    EXPECT_EQ(run.chave("UltimaAtualizacaoClientes"), "1027");
     EXPECT_EQ(idLoja(1), "<null>");
     SqlCheck erp(run.erpPath);
     const auto erros = erp.rows("select TABELA, ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO");
@@ -237,15 +237,17 @@ TEST_F(ClientesEnvioTest, AnotherFailureKeepsTheCounterOfTheLastCustomerSent) {
     EXPECT_EQ(idLoja(1), "5001");
 }
 
-TEST_F(ClientesEnvioTest, AFirstRunWithoutActiveCustomersRaisesTheFirstRunMessage) {
+TEST_F(ClientesEnvioTest, AFirstRunWithoutActiveCustomersReportsTheFirstRunMessageAndGoesOn) {
     {
         SqlCheck erp(run.erpPath);
         erp.exec({"update CLIENTES set INATIVO = 1"});
     }
     TClientesService servico;
+    EXPECT_FALSE(servico.doEnviar());
     EXPECT_EQ(
-        SyncRun::mensagemDe([&] { servico.doEnviar(); }),
-        "TClientesBaseDAO.carregaListaObj(). Não foi encontrados clientes para o Ravik Força Venda Web.");
+        DataModule1().Resumo.entradasDoLog(),
+        std::vector<std::string>{"TClientesBaseDAO.carregaListaObj(). Não foi encontrados clientes para o "
+                                 "Ravik Força Venda Web."});
     EXPECT_TRUE(enviados().empty());
 
     // With a watermark, no changed customer is simply nothing to send.
@@ -488,21 +490,41 @@ TEST_F(ClientesImportacaoTest, ACustomerCreatedInTheStoreDuringAPassIsImportedBy
               (std::vector<std::vector<std::string>>{{"5001", "Cliente A"}, {"5002", "Cliente B"}}));
 }
 
-TEST_F(ClientesImportacaoTest, AFailingCustomerLeavesTheOnesBeforeItAndWritesNoKey) {
+TEST_F(ClientesImportacaoTest, ACustomerTheErpCannotHoldIsSetAsideAndTheOthersComeIn) {
     cliente("Cliente A", "2026-12-13 11:00:00", {{"cpf", "11111111111"}, {"type", "0"}});
+    // A state that does not fit ESTADO's two characters, and a birth date that does not read.
     cliente("Cliente B", "2026-12-13 11:00:01",
             {{"cpf", "22222222222"}, {"type", "0"}, {"state", "São Paulo"}});
-    const std::string integracao = run.chave("UltimaAlteracaoIntegracao");
-    const std::string clientes = run.chave("UltimaAlteracaoClientes");
-    const std::string mensagem = SyncRun::mensagemDe([&] { importa(); });
-    EXPECT_EQ(mensagem.rfind("TClientesService.doGetClientes: TClientesBaseDAO.salvar(obj: TClientes): ", 0),
-              0u)
-        << mensagem;
-    EXPECT_EQ(importados(), (std::vector<std::vector<std::string>>{{"5001", "Cliente A"}}));
-    EXPECT_FALSE(DataModule1().transacaoAtiva());
-    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), integracao);
-    EXPECT_EQ(run.chave("UltimaAlteracaoClientes"), clientes);
+    cliente("Cliente C", "2026-12-13 11:00:02",
+            {{"cpf", "33333333333"}, {"type", "0"}, {"birth_date", "31/02/1990"}});
+    cliente("Cliente D", "2026-12-13 11:00:03", {{"cpf", "44444444444"}, {"type", "0"}});
 
+    EXPECT_TRUE(importa());
+
+    EXPECT_EQ(importados(),
+              (std::vector<std::vector<std::string>>{{"5001", "Cliente A"}, {"5004", "Cliente D"}}));
+    SqlCheck erp(run.erpPath);
+    const auto erros =
+        erp.rows("select TABELA, ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO order by 1, 2");
+    ASSERT_EQ(erros.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(erros[0].begin(), erros[0].begin() + 3),
+              (std::vector<std::string>{"CLIENTES", "5002", "Cliente da loja: 5002"}));
+    EXPECT_EQ(erros[0][3].rfind("TClientesBaseDAO.salvar(obj: TClientes): ", 0), 0u) << erros[0][3];
+    EXPECT_EQ(std::vector<std::string>(erros[1].begin(), erros[1].begin() + 3),
+              (std::vector<std::string>{"CLIENTES", "5003", "Cliente da loja: 5003"}));
+    EXPECT_NE(erros[1][3].find("31/02/1990"), std::string::npos) << erros[1][3];
+    EXPECT_EQ(DataModule1().Resumo.totalIgnorados(), 2);
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32")
+        << "the pass's watermark passes them";
+
+    // The next run neither lists them again nor records them again.
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(erp.scalar("select count(*) from ERROVALIDACAO"), "2");
+}
+
+TEST_F(ClientesImportacaoTest, AnAnswerThatIsNotAListEndsTheStep) {
     // A store answer that is not a customer list.
     run.sim.failNth("GET", "/web_api/customers", 1, 200, "0");
     EXPECT_EQ(

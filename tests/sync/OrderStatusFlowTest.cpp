@@ -147,27 +147,52 @@ TEST_F(OrderStatusFlowTest, AFailedSendStopsTheFlowWithTheElapsedTime) {
     EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), "0");
 }
 
-TEST_F(OrderStatusFlowTest, AnOrderWhoseStatusTheStoreLacksWaitsWithTheOrdersAfterIt) {
+TEST_F(OrderStatusFlowTest, AnOrderWhoseStatusTheStoreLacksWaitsAndTheOrdersAfterItGo) {
     {
         SqlCheck erp(run.erpPath);
         erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = null where CODIGO = 'F'"});
     }
     EXPECT_TRUE(atualiza());
-    EXPECT_TRUE(enviados().empty());
-    EXPECT_NE(
-        run.console().find("Pedido 4711: o status F ainda não está na loja; este pedido e os seguintes ficam "
-                           "para a próxima execução.\n"),
-        std::string::npos)
+    auto r = enviados();
+    ASSERT_EQ(r.size(), 2u) << "the cancellation and the order behind the waiting one";
+    EXPECT_EQ(r[0].target, "/web_api/orders//4712" + token());
+    EXPECT_EQ(r[1].target, "/web_api/orders/4713" + token());
+    EXPECT_EQ(run.sim.record("orders", 4712).value()["canceled"], "1");
+    EXPECT_NE(run.console().find("Pedido 4711: o status F ainda não está na loja; este pedido fica para a "
+                                 "próxima execução.\n"),
+              std::string::npos)
         << run.console();
-    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), "0");
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), std::to_string(std::stoi(contador(202)) - 1))
+        << "the watermark stays below the waiting order";
+    EXPECT_EQ(DataModule1().Resumo.entradasDoLog(),
+              std::vector<std::string>{
+                  "Aguardando uma próxima execução: pedidos cujo status ainda não está na loja: 1."});
 
-    // Once the status is in the store, the next run sends them.
+    // Once the status is in the store, the next run sends it.
     {
         SqlCheck erp(run.erpPath);
         erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = 12 where CODIGO = 'F'"});
     }
+    DataModule1().carregaConfigBaseCel();
+    run.sim.clearRequests();
     EXPECT_TRUE(atualiza());
-    EXPECT_EQ(enviados().size(), 3u);
+    r = enviados();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0].target, "/web_api/orders/4711" + token());
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
+}
+
+TEST_F(OrderStatusFlowTest, AnOrderTheStoreRefusesIsRecordedAndTheOthersGo) {
+    run.sim.failNth("PUT", "/web_api/orders/4711", 1, 404, R"({"message": "Order not found", "code": 404})");
+    run.sim.failNth("PUT", "/web_api/orders//4712", 1, 422, R"({"message": "Invalid", "code": 422})");
+    EXPECT_TRUE(atualiza());
+    const auto r = enviados();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[2].status, 200);
+    SqlCheck erp(run.erpPath);
+    EXPECT_EQ(erp.rows("select TABELA, ID_TABELA, IDENTIFICACAO from ERROVALIDACAO order by ID_TABELA"),
+              (std::vector<std::vector<std::string>>{{"PEDIDOVENDAS", "202", "Pedido: 4711"},
+                                                     {"PEDIDOVENDAS", "203", "Pedido: 4712"}}));
     EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
 }
 

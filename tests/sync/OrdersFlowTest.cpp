@@ -268,51 +268,41 @@ TEST_F(OrdersFlowTest, WithUsarEmpresaClienteAnOrderTakesItsCustomersCompany) {
         (Linhas{{"9001", "2", "7"}, {"9002", "5", "1"}, {"9003", "<null>", "1"}}));
 }
 
-TEST_F(OrdersFlowTest, AFailureStopsTheImportWithTheOrdersBeforeItKept) {
+TEST_F(OrdersFlowTest, AnOrderTheErpCannotHoldIsRolledBackAloneAndTheOthersComeIn) {
     pedido(9001, "2026-12-13 11:00:00");
-    // An item the ERP cannot hold: the order and its first item are written, then cancelled.
-    pedido(9002, "2026-12-13 11:00:01",
-           {{"ProductsSold",
-             {{{"product_id", "57"}, {"quantity", "1"}, {"price", "1"}},
-              {{"product_id", "57"},
-               {"quantity", "1"},
-               {"price", "1"},
-               {"additional_information", std::string(300, 'x')}}}}});
-    const std::string mensagem = SyncRun::mensagemDe([&] { importa(); });
-    EXPECT_EQ(mensagem.rfind(
-                  "TPedidoVendasService.doGetPedidosVendas: falha ao salvar Lista de Listapedidovendas.", 0),
-              0u)
-        << mensagem;
-    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
-    EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA"), (Linhas{{"7"}}));
+    // A delivery state that does not fit its column: the order's write fails and is cancelled.
+    json entrega = kEntrega;
+    entrega["state"] = "São Paulo";
+    pedido(9002, "2026-12-13 11:00:01", {{"Customer", entrega}});
+    // An amount that does not read.
+    pedido(9003, "2026-12-13 11:00:02", {{"total", "12,50"}});
+    pedido(9004, "2026-12-13 11:00:03");
+
+    EXPECT_TRUE(importa());
+
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9004", "2"}}));
+    EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA"), (Linhas{{"8"}}));
+    EXPECT_EQ(erp("select TABELA, ID_TABELA, IDENTIFICACAO from ERROVALIDACAO order by ID_TABELA"),
+              (Linhas{{"PEDIDOVENDAS", "9002", "Pedido da loja: 9002"},
+                      {"PEDIDOVENDAS", "9003", "Pedido da loja: 9003"}}));
+    EXPECT_NE(erp("select MENSAGEM from ERROVALIDACAO where ID_TABELA = 9003")[0][0].find("12,50"),
+              std::string::npos);
     EXPECT_FALSE(DataModule1().transacaoAtiva());
-    EXPECT_TRUE(chavesGravadas().empty());
-    EXPECT_NE(
-        run.console().find(mensagem.substr(std::string("TPedidoVendasService.doGetPedidosVendas: ").size())),
-        std::string::npos);
+    EXPECT_FALSE(chavesGravadas().empty()) << "the pass ends normally, with its keys";
+
+    // The next run does not list them again.
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(erp("select count(*) from ERROVALIDACAO"), (Linhas{{"2"}}));
 }
 
-TEST_F(OrdersFlowTest, StoreAnswersThatDoNotReadFailTheImportAndWriteNothing) {
+TEST_F(OrdersFlowTest, FailuresOfTheStoreOrTheErpAsAWholeFailTheImportAndWriteNothing) {
     struct Caso {
         const char* nome;
         std::function<void()> prepara;
         const char* mensagem;
     };
     const std::vector<Caso> casos = {
-        {"an address member missing",
-         [&] {
-             json entrega = kEntrega;
-             entrega.erase("city");
-             pedido(9101, "2026-12-13 11:00:00", {{"Customer", entrega}});
-         },
-         "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: Value 'city' not "
-         "found"},
-        {"an amount with a comma",
-         [&] {
-             pedido(9102, "2026-12-13 11:00:00", {{"total", "12,50"}});
-         },
-         "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: o membro \"total\" "
-         "não é um valor: \"12,50\""},
         {"a refused list",
          [&] { run.sim.failNth("GET", "/web_api/orders/?", 1, 429, R"({"message": "Too Many Requests"})"); },
          "TPedidoVendasService.doGetPedidosVendas: TPedidoVendasEndPoint.doGetPedidoVenda: TComunicacao.get: "

@@ -112,7 +112,7 @@ TEST_F(FluxoTeste, ProductsMadeInactiveOrTakenOffTheWebAreSentOnceAsUnavailable)
     EXPECT_TRUE(sim.requests().empty());
 }
 
-TEST_F(ProdutosFluxoTest, AProductRefusedByTheStoreIsRecordedAndEndsThePassWithoutTheKey) {
+TEST_F(ProdutosFluxoTest, AProductRefusedByTheStoreIsRecordedAndThePassGoesOn) {
     // The store refuses a product without a name.
     erp->exec({"update PRODUTOS set NOME = '' where ID_PRODUTO = 103"});
     contadores("PRODUTOS", "ID_PRODUTO", {{101, 101}, {103, 105}, {102, 110}});
@@ -120,8 +120,9 @@ TEST_F(ProdutosFluxoTest, AProductRefusedByTheStoreIsRecordedAndEndsThePassWitho
     EXPECT_FALSE(TProdutoService().doEnviar());
 
     const auto enviados = pedidos("/web_api/products");
-    ASSERT_EQ(enviados.size(), 2u) << "the third product waits for the next run";
+    ASSERT_EQ(enviados.size(), 3u) << "the product after the refused one goes in the same pass";
     EXPECT_EQ(enviados[1].status, 422);
+    EXPECT_EQ(enviados[2].status, 200);
     const auto erros = errosValidacao();
     ASSERT_EQ(erros.size(), 1u);
     // A refused create carries the store's id 0, which the row keeps as no id.
@@ -129,7 +130,10 @@ TEST_F(ProdutosFluxoTest, AProductRefusedByTheStoreIsRecordedAndEndsThePassWitho
               (std::vector<std::string>{"PRODUTOS", "<null>", "Produto: 0", "O campo name é obrigatório."}));
     EXPECT_EQ(idLoja(101), "5513") << "the product sent before keeps its store id";
     EXPECT_EQ(idLoja(103), "<null>");
-    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), chaveAntes);
+    EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), "110");
+    EXPECT_NE(saida.str().find("TProdutoEndPoint.doEnviaProdutos: O campo name é obrigatório."),
+              std::string::npos)
+        << saida.str();
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 
@@ -201,15 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 "101", "(UltimaAtualizacaoProduto: 101: TComunicacao.post: ", "", 2, 1},
                       CasoFalha{
-                          "UpdateRefused",
-                          [](sim::StoreSimulator& s) { s.failNth("PUT", "/web_api/products/57", 1, 422); },
-                          "105", "(UltimaAtualizacaoProduto: 105: TComunicacao.put: Error 422: ", "", 3},
-                      CasoFalha{"CreateAnsweredWithoutId",
-                                [](sim::StoreSimulator& s) {
-                                    s.failNth("POST", "/web_api/products/?", 1, 201,
-                                              R"({"message": "Created", "code": 201})");
-                                },
-                                "100", "(UltimaAtualizacaoProduto: 100: ", "não devolveu o id", 1}),
+                          "UpdateFailedByTheStore",
+                          [](sim::StoreSimulator& s) { s.failNth("PUT", "/web_api/products/57", 1, 500); },
+                          "105", "(UltimaAtualizacaoProduto: 105: TComunicacao.put: Error 500: ", "", 3}),
     [](const ::testing::TestParamInfo<CasoFalha>& info) { return std::string(info.param.nome); });
 
 // A change whose counter was drawn by a transaction still open while a pass reads (an ERP screen left
@@ -296,19 +294,23 @@ TEST_F(ProdutosFluxoTest, AnUnknownCreateThatTheStoreDoesNotHoldIsMadeAgain) {
     EXPECT_FALSE(std::filesystem::exists(pasta / "IntegracaoOrbelo.idsloja"));
 }
 
-TEST_F(FluxoTeste, TheFirstRunWithoutRecordsRaisesTheFirstRunMessages) {
+TEST_F(FluxoTeste, TheFirstRunWithoutRecordsReportsTheFirstRunMessagesAndGoesOn) {
     const std::string antes = chave("DataUltimaSincronizacao");
     erp->exec({"update PRODUTOS set USARFORCAVENDAWEB = 0, ID_INTEGRACAOTERCEIROS = null", "delete from STATUSPEDIDO"});
     config().UltimaAtualizacaoProdutos = 0;
     config().UltimaAtualizacaoStatusPedido = 0;
 
-    EXPECT_EQ(mensagemDe([] { TProdutoService().doEnviar(); }),
-              "TProdutosDAO.carregaListaObj(). Não há produtos vinculados para venda no Orbelo Web.");
-    EXPECT_EQ(
-        mensagemDe([] { TStatusPedidoService().doEnviar(); }),
-        "TStatuspedidoDAO.carregaListaObj(). Não há status de pedidos vinculados para venda no OrbeloCorp.");
+    EXPECT_FALSE(TProdutoService().doEnviar());
+    EXPECT_FALSE(TStatusPedidoService().doEnviar());
+
+    const std::vector<std::string> avisos{
+        "TProdutosDAO.carregaListaObj(). Não há produtos vinculados para venda no Orbelo Web.",
+        "TStatuspedidoDAO.carregaListaObj(). Não há status de pedidos vinculados para venda no OrbeloCorp."};
+    EXPECT_EQ(DataModule1().Resumo.entradasDoLog(), avisos);
+    for (const auto& aviso : avisos) EXPECT_NE(saida.str().find(aviso), std::string::npos) << saida.str();
     EXPECT_TRUE(sim.requests().empty());
     EXPECT_EQ(chave("DataUltimaSincronizacao"), antes);
+    EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 
 }  // namespace

@@ -161,9 +161,9 @@ TEST_F(FluxoTeste, TheConfigurationWindowQueries) {
     EXPECT_EQ(status->at(1)->Nome, "Em Separação");
 }
 
-// A create that the store refuses becomes one ERROVALIDACAO row; the pass ends with false and leaves
-// the flow's key alone. The message is the compact JSON of the store's causes as the error writer keeps
-// it: its SQL text rendering drops double quotes.
+// A create that the store refuses becomes one ERROVALIDACAO row; the pass goes on, returns false and
+// its key passes the refused record. The message is the compact JSON of the store's causes as the error
+// writer keeps it: its SQL text rendering drops double quotes.
 struct CasoRecusa {
     const char* nome;
     std::function<void(FluxoTeste&)> prepara;
@@ -178,7 +178,7 @@ void PrintTo(const CasoRecusa& caso, std::ostream* os) {
 
 class RecusaTest : public FluxoTeste, public ::testing::WithParamInterface<CasoRecusa> {};
 
-TEST_P(RecusaTest, IsRecordedAndEndsThePassWithFalse) {
+TEST_P(RecusaTest, IsRecordedAndThePassReturnsFalse) {
     const CasoRecusa& caso = GetParam();
     config().UltimaAtualizacaoFabricantes = 100;
     config().UltimaAtualizacaoStatusPedido = 0;
@@ -189,7 +189,7 @@ TEST_P(RecusaTest, IsRecordedAndEndsThePassWithFalse) {
     EXPECT_FALSE(caso.executa());
 
     EXPECT_EQ(errosValidacao(), (std::vector<std::vector<std::string>>{caso.linha}));
-    EXPECT_EQ(chave(caso.chave), antes);
+    EXPECT_NE(chave(caso.chave), antes);
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 

@@ -11,7 +11,7 @@
 namespace orbelo {
 namespace {
 
-TEST(IdDaResposta, AcceptsANumberOrATextOfDigitsAboveZero) {
+TEST(IdDaResposta, AcceptsANumberOrATextOfDigitsAboveZeroAndGivesZeroOtherwise) {
     struct Caso {
         const char* resposta;
         int32_t id;  // 0: no id
@@ -28,19 +28,7 @@ TEST(IdDaResposta, AcceptsANumberOrATextOfDigitsAboveZero) {
                                            {R"([{"id": 3}])", 0},
                                            {"0", 0},
                                            {"", 0}}) {
-        if (c.id) {
-            EXPECT_EQ(IdDaResposta(c.resposta, "/web_api/products"), c.id) << c.resposta;
-            continue;
-        }
-        try {
-            IdDaResposta(c.resposta, "/web_api/products");
-            ADD_FAILURE() << "no error for " << c.resposta;
-        } catch (const Exception& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(
-                          "A loja não devolveu o id do registro criado em /web_api/products", 0),
-                      0u)
-                << e.what();
-        }
+        EXPECT_EQ(IdDaResposta(c.resposta), c.id) << c.resposta;
     }
 }
 

@@ -1,0 +1,70 @@
+#include "core/ResumoExecucao.h"
+
+namespace orbelo {
+
+void TResumoExecucao::conta(Contagem& contagem, const std::string& tipo) {
+    for (auto& [nome, n] : contagem) {
+        if (nome == tipo) {
+            ++n;
+            return;
+        }
+    }
+    contagem.emplace_back(tipo, 1);
+}
+
+std::string TResumoExecucao::texto(const Contagem& contagem) {
+    std::string t;
+    for (const auto& [nome, n] : contagem) {
+        if (!t.empty()) t += ", ";
+        t += nome + ": " + std::to_string(n);
+    }
+    return t;
+}
+
+void TResumoExecucao::contaIgnorado(const std::string& tabela) {
+    conta(FIgnorados, tabela);
+}
+
+void TResumoExecucao::contaAguardando(const std::string& tipo) {
+    conta(FAguardando, tipo);
+}
+
+void TResumoExecucao::anotaAviso(const std::string& aviso) {
+    FAvisos.push_back(aviso);
+}
+
+int TResumoExecucao::totalIgnorados() const {
+    int total = 0;
+    for (const auto& par : FIgnorados) total += par.second;
+    return total;
+}
+
+bool TResumoExecucao::vazio() const {
+    return FIgnorados.empty() && FAguardando.empty() && FAvisos.empty();
+}
+
+std::vector<std::string> TResumoExecucao::entradasDoLog() const {
+    std::vector<std::string> entradas = FAvisos;
+    std::string contagem;
+    if (!FIgnorados.empty())
+        contagem = std::to_string(totalIgnorados()) +
+                   " registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram ignorados nesta "
+                   "execução (" +
+                   texto(FIgnorados) +
+                   "); o motivo de cada um está na tabela ERROVALIDACAO, e cada um volta a ser "
+                   "sincronizado quando for alterado.";
+    if (!FAguardando.empty()) {
+        if (!contagem.empty()) contagem += " ";
+        contagem += "Aguardando uma próxima execução: " + texto(FAguardando) + ".";
+    }
+    if (!contagem.empty()) entradas.push_back(contagem);
+    return entradas;
+}
+
+void TResumoExecucao::limpa() {
+    FIgnorados.clear();
+    FAguardando.clear();
+    FAvisos.clear();
+}
+
+}  // namespace orbelo

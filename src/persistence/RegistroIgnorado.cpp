@@ -1,0 +1,63 @@
+#include "persistence/RegistroIgnorado.h"
+
+#include "core/Clock.h"
+#include "core/Format.h"
+#include "db/FbDatabase.h"
+#include "db/dm.h"
+#include "persistence/untErrovalidacao.h"
+#include "persistence/untErrovalidacaoDAO.h"
+
+namespace orbelo {
+
+namespace {
+
+constexpr int kMaxIdentificacao = 50;
+constexpr int kMaxMensagem = 500;
+
+// The engine's codes of a row held by another transaction.
+constexpr int64_t kDeadlock = 335544336;
+constexpr int64_t kLockConflict = 335544345;
+constexpr int64_t kUpdateConflict = 335544451;
+constexpr int64_t kLockTimeout = 335544510;
+constexpr int64_t kConcurrentTransaction = 335544878;
+
+}  // namespace
+
+void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                      const std::string& mensagem) {
+    TErrovalidacao erro;
+    erro.Tabela = tabela;
+    erro.Id_tabela = id;
+    erro.Identificacao = CortaTexto(identificacao, kMaxIdentificacao);
+    erro.Mensagem = CortaTexto(mensagem, kMaxMensagem);
+    erro.data = Now();
+
+    TDataModule1& dm = DataModule1();
+    // Outside the try: when another write holds the transaction, its work must not be cancelled here.
+    dm.iniciaTransacao();
+    try {
+        TErrovalidacaoDAO().salvar(erro);
+        dm.confirmaTransacao();
+    } catch (...) {
+        if (dm.transacaoAtiva()) dm.cancelaTransacao();
+        throw;
+    }
+    dm.Resumo.contaIgnorado(tabela);
+}
+
+bool EhFalhaPassageiraDoBanco(const std::exception& erro) {
+    const auto* banco = dynamic_cast<const db::EDatabaseError*>(&erro);
+    if (!banco) return false;
+    switch (banco->errorCode()) {
+        case kDeadlock:
+        case kLockConflict:
+        case kUpdateConflict:
+        case kLockTimeout:
+        case kConcurrentTransaction:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace orbelo
