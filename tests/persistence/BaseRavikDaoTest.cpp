@@ -183,7 +183,9 @@ TEST(BaseRavikTexts, TriggerTextsAreSentToTheCharacter) {
                 std::string("CREATE OR ALTER TRIGGER ") + rows[i].nome + " FOR " + rows[i].tabela + "\n", 0),
             0u)
             << i;
-        if (rows[i].linha3) EXPECT_NE(text.find(rows[i].linha3), std::string::npos) << i;
+        if (rows[i].linha3) {
+            EXPECT_NE(text.find(rows[i].linha3), std::string::npos) << i;
+        }
         if (rows[i].ultimas) {
             const std::string tail = rows[i].ultimas;
             EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << i;
