@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "persistence/TextosLivres.h"
 #include "sync/TFluxoEnvio.h"
 
 namespace orbelo {
@@ -72,8 +73,15 @@ bool TClientesService::doGetClientes() {
     passada.lista = [&](const std::string& alteradoApos) {
         return endpoint.doGetClientesOrbelo(alteradoApos);
     };
-    passada.prepara = [](TClientes& c) {
+    TTextosLivres textos("CLIENTES");
+    passada.prepara = [&](TClientes& c) {
         WriteLine("Service Clientes: " + std::to_string(c.Id_integracaoterceiros));
+        textos.corta({{"NOME", &c.Nome},
+                      {"RAZAOSOCIAL", &c.Razaosocial},
+                      {"ENDERECO", &c.Endereco},
+                      {"COMPLEMENTOENDERECO", &c.Complementoendereco},
+                      {"BAIRRO", &c.Bairro},
+                      {"CIDADE", &c.Cidade}});
     };
     passada.grava = [&](TClientes& c) {
         TClientesDAO& dao = *FClientesDao;

@@ -2,6 +2,7 @@
 
 #include "api/untJsonBodies.h"
 #include "core/Console.h"
+#include "sync/TFluxoEnvio.h"
 
 namespace orbelo {
 
@@ -18,7 +19,7 @@ std::string TConfigEndPoint::doEnviaDados(const TDados& dados) {
         WriteLine(resposta);
         return resposta;
     } catch (const EHttpProtocolError& erro) {
-        if (erro.statusCode() == 412 || erro.statusCode() == 422) {
+        if (EhRecusaDoRegistro(erro.statusCode(), false)) {
             gravaErroValidacao("DADOS", dados.Id_dado, "Erro no envio dos dados Smtp ", erro.errorText());
             throw EHttpProtocolError(erro.statusCode(), kPrefixo + erro.errorText(), erro.errorText());
         }

@@ -63,7 +63,12 @@ bool TConfigService::enviaPrimeiraLinha() {
         guardada = atual;
         AtualizaBaseCelRavikForcaVenda(kChaveConfiguracao, guardada);
     } catch (const EHttpProtocolError& erro) {
-        if (erro.statusCode() == 412 || erro.statusCode() == 422) return false;
+        if (EhRecusaDoRegistro(erro.statusCode(), false)) {
+            // Recorded by the endpoint; the watermark passes the refused settings, so they are sent
+            // (and recorded) again only when the ERP changes them.
+            AtualizaBaseCelRavikForcaVenda(kChaveConfiguracao, atual);
+            return false;
+        }
         throw Exception(std::string(kChaveConfiguracao) + ": " + guardada + ": " + erro.what());
     } catch (const std::exception& falha) {
         // The key is written with the watermark in force (the new one when only the key write failed).

@@ -21,7 +21,8 @@ public:
     ~TConfigService() override;
 
     // True when nothing had to be sent or the store took the configuration; false when the store
-    // refused it with status 412 or 422 (recorded in ERROVALIDACAO, the key left as it was).
+    // refused it with status 400, 412 or 422 (recorded in ERROVALIDACAO; the key takes the row's
+    // date-time, so the same settings are not sent again until the ERP changes them).
     // A changed row whose date-time, to the second, equals the watermark is not sent again.
     // Raised: the load's failure unchanged; a missing SMTP user, SMTP password or WhatsApp number with
     // its own message, before any request; any other HTTP protocol error as

@@ -9,6 +9,7 @@
 #include "core/Format.h"
 #include "db/dm.h"
 #include "persistence/RegistroIgnorado.h"
+#include "persistence/TextosLivres.h"
 #include "sync/TFluxoEnvio.h"
 #include "sync/untClientesService.h"
 #include "sync/untPedidoVendasEndPoint.h"
@@ -64,8 +65,16 @@ bool TPedidoVendasService::doGetPedidosVendas() {
     passada.lista = [&](const std::string& alteradoApos) {
         return endpoint.doGetPedidosVendas(alteradoApos);
     };
+    TTextosLivres textosPedido("PEDIDOVENDAS");
+    TTextosLivres textosItem("LISTAPEDIDOVENDA");
     passada.prepara = [&](TPedidovendas& pedido) {
         WriteLine("Service Pedido: " + pedido.Numpedidocliente);
+        textosPedido.corta({{"LOGRADOURO", &pedido.Logradouro},
+                            {"COMPLEMENTO", &pedido.Complemento},
+                            {"BAIRRO", &pedido.Bairro},
+                            {"CIDADE", &pedido.Cidade}});
+        for (auto& item : pedido.ColecaoListapedidovenda)
+            if (item) textosItem.corta({{"INFORMACAOADICIONAL", &item->Informacaoadicional}});
         if (config.UsarEmpresaCliente != 1) {
             pedido.Id_empresa = config.Id_empresapalm;
         } else {

@@ -175,21 +175,33 @@ TEST_F(ConfigFlowTest, AMissingValueHoldsBackTheStepWithOneNoticeNamingIt) {
 
 TEST_F(ConfigFlowTest, ValidationRefusalIsRecordedAndReturnsFalse) {
     preparaComConfiguracao();
-    for (int status : {412, 422}) {
+    size_t linhas = 0;
+    for (int status : {400, 412, 422}) {
         SCOPED_TRACE(status);
+        DataModule1().Config().DataUltimaAtualizacaoConfiguracao = 0;
         const std::string corpo = R"({"msg":"SMTP recusado )" + std::to_string(status) + R"("})";
         run.sim.failNth("POST", "/web_api/config/?", 1, status, corpo);
         EXPECT_FALSE(envia());
-        EXPECT_EQ(run.chave(kChaveConfiguracao), "0");
-        EXPECT_EQ(run.chave("DataUltimaSincronizacao"), "");
+        // The watermark passes the refused settings.
+        EXPECT_EQ(run.chave(kChaveConfiguracao), "07/03/2020 14:05:09");
         const auto erros = errosValidacao();
-        ASSERT_FALSE(erros.empty());
+        ASSERT_EQ(erros.size(), ++linhas);
         // The store's answer is the message; the text literal of the insert drops its double quotes.
         const std::string mensagem = "{msg:SMTP recusado " + std::to_string(status) + "}";
         EXPECT_EQ(erros.back(),
                   (std::vector<std::string>{"DADOS", "1", "Erro no envio dos dados Smtp ", mensagem}));
     }
     EXPECT_FALSE(DataModule1().transacaoAtiva());
+
+    // Unchanged, they are neither sent nor recorded again; changed in the ERP, they go again.
+    recarregaMarca();
+    run.sim.clearRequests();
+    EXPECT_TRUE(envia());
+    EXPECT_TRUE(run.sim.requests().empty());
+    EXPECT_EQ(errosValidacao().size(), linhas);
+    mudaData("2020-03-08 09:00:00");
+    EXPECT_TRUE(envia());
+    EXPECT_EQ(run.chave(kChaveConfiguracao), "08/03/2020 09:00:00");
 }
 
 TEST_F(ConfigFlowTest, OtherRefusalsAndFailuresAreRaisedAfterRewritingTheWatermarkInForce) {
@@ -198,8 +210,6 @@ TEST_F(ConfigFlowTest, OtherRefusalsAndFailuresAreRaisedAfterRewritingTheWaterma
         const char* inicio;
     };
     const Caso casos[] = {
-        // The endpoint reports a 400 as a plain error with its prefix and the store's answer.
-        {400, "(DataUltimaAtualizacaoConfiguracao: 30/12/1899 00:00:00: TConfigEndPoint.doEnviaDados: {"},
         {500, "(DataUltimaAtualizacaoConfiguracao: 30/12/1899 00:00:00: TComunicacao.post: "},
     };
     preparaComConfiguracao();

@@ -498,12 +498,33 @@ TEST_F(ClientesImportacaoTest, ACustomerTheErpCannotHoldIsSetAsideAndTheOthersCo
     cliente("Cliente C", "2026-12-13 11:00:02",
             {{"cpf", "33333333333"}, {"type", "0"}, {"birth_date", "31/02/1990"}});
     cliente("Cliente D", "2026-12-13 11:00:03", {{"cpf", "44444444444"}, {"type", "0"}});
+    // Free texts longer than their columns are cut, not refused.
+    std::string longo;
+    for (int i = 0; i < 60; ++i) longo += "Conceição ";
+    cliente(longo, "2026-12-13 11:00:04",
+            {{"cpf", "55555555555"}, {"type", "0"}, {"city", longo}, {"address", longo}, {"neighborhood", longo}});
 
     EXPECT_TRUE(importa());
 
+    SqlCheck erp(run.erpPath);
+    const auto cortado = erp.rows(
+        "select ID_INTEGRACAOTERCEIROS, NOME, CIDADE, ENDERECO, BAIRRO from CLIENTES where ID_CLIENTE > 5 "
+        "and ID_INTEGRACAOTERCEIROS = 5005");
+    ASSERT_EQ(cortado.size(), 1u);
+    for (size_t i = 1; i < cortado[0].size(); ++i) {
+        EXPECT_FALSE(cortado[0][i].empty());
+        EXPECT_LT(cortado[0][i].size(), longo.size());
+        EXPECT_EQ(longo.rfind(cortado[0][i], 0), 0u) << cortado[0][i];
+    }
+    EXPECT_EQ(erp.scalar("select char_length(NOME) - f.RDB$CHARACTER_LENGTH from CLIENTES, RDB$RELATION_FIELDS rf "
+                         "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                         "where rf.RDB$RELATION_NAME = 'CLIENTES' and rf.RDB$FIELD_NAME = 'NOME' "
+                         "and ID_INTEGRACAOTERCEIROS = 5005"),
+              "0")
+        << "cut to the column's length";
+    erp.exec({"delete from CLIENTES where ID_INTEGRACAOTERCEIROS = 5005"});
     EXPECT_EQ(importados(),
               (std::vector<std::vector<std::string>>{{"5001", "Cliente A"}, {"5004", "Cliente D"}}));
-    SqlCheck erp(run.erpPath);
     const auto erros =
         erp.rows("select TABELA, ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO order by 1, 2");
     ASSERT_EQ(erros.size(), 2u);

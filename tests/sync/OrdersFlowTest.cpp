@@ -277,11 +277,30 @@ TEST_F(OrdersFlowTest, AnOrderTheErpCannotHoldIsRolledBackAloneAndTheOthersComeI
     // An amount that does not read.
     pedido(9003, "2026-12-13 11:00:02", {{"total", "12,50"}});
     pedido(9004, "2026-12-13 11:00:03");
+    // Free texts longer than their columns are cut, not refused.
+    std::string longo;
+    for (int i = 0; i < 120; ++i) longo += "Conceição ";
+    json longa = kEntrega;
+    for (const char* membro : {"address", "complement", "neighborhood", "city"}) longa[membro] = longo;
+    pedido(9005, "2026-12-13 11:00:04",
+           {{"Customer", longa},
+            {"ProductsSold",
+             json::array({{{"product_id", "57"}, {"quantity", "1"}, {"price", "5.00"},
+                           {"additional_information", longo}}})}});
 
     EXPECT_TRUE(importa());
 
-    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9004", "2"}}));
-    EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA"), (Linhas{{"8"}}));
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9004", "2"}, {"9005", "2"}}));
+    const Linhas cortados = erp(
+        "select p.LOGRADOURO, p.COMPLEMENTO, p.BAIRRO, p.CIDADE, i.INFORMACAOADICIONAL from PEDIDOVENDAS p "
+        "join LISTAPEDIDOVENDA i on i.ID_PEDIDOVENDA = p.ID_PEDIDOVENDA where p.ID_INTEGRACAOTERCEIROS = 9005");
+    ASSERT_EQ(cortados.size(), 1u);
+    for (const std::string& texto : cortados[0]) {
+        EXPECT_FALSE(texto.empty());
+        EXPECT_LT(texto.size(), longo.size());
+        EXPECT_EQ(longo.rfind(texto, 0), 0u) << texto;
+    }
+    EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA"), (Linhas{{"9"}}));
     EXPECT_EQ(erp("select TABELA, ID_TABELA, IDENTIFICACAO from ERROVALIDACAO order by ID_TABELA"),
               (Linhas{{"PEDIDOVENDAS", "9002", "Pedido da loja: 9002"},
                       {"PEDIDOVENDAS", "9003", "Pedido da loja: 9003"}}));

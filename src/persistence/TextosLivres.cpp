@@ -1,0 +1,37 @@
+#include "persistence/TextosLivres.h"
+
+#include <utility>
+
+#include "core/Format.h"
+#include "db/FDRavikQuery.h"
+#include "db/dm.h"
+
+namespace orbelo {
+
+TTextosLivres::TTextosLivres(std::string tabela) : tabela_(UpperCase(std::move(tabela))) {}
+
+void TTextosLivres::corta(std::initializer_list<TTextoLivre> textos) {
+    if (!tamanhos_) {
+        std::map<std::string, int> tamanhos;
+        db::TFDRavikQuery q(DataModule1().FDConnection);
+        // Field types 14 and 37: CHAR and VARCHAR.
+        q.SQL.Add("select trim(rf.RDB$FIELD_NAME) as COLUNA,");
+        q.SQL.Add("       coalesce(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) as TAMANHO");
+        q.SQL.Add("from RDB$RELATION_FIELDS rf");
+        q.SQL.Add("join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE");
+        q.SQL.Add("where rf.RDB$RELATION_NAME = :pTabela and f.RDB$FIELD_TYPE in (14, 37)");
+        q.ParamByName("pTabela").SetString(tabela_);
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next())
+            tamanhos[q.FieldByName("COLUNA").AsString()] = q.FieldByName("TAMANHO").AsInteger();
+        q.Close();
+        tamanhos_ = std::move(tamanhos);
+    }
+    for (const TTextoLivre& texto : textos) {
+        if (!texto.valor) continue;
+        const auto it = tamanhos_->find(UpperCase(texto.coluna));
+        if (it != tamanhos_->end() && it->second > 0) *texto.valor = CortaTexto(*texto.valor, it->second);
+    }
+}
+
+}  // namespace orbelo
