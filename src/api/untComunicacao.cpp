@@ -106,13 +106,15 @@ std::optional<std::string> HttpResponse::header(const std::string& name) const {
     return std::nullopt;
 }
 
-std::string PercentEncodeUrl(const std::string& url) {
+namespace {
+
+// Escapes every byte but the ASCII letters and digits and the characters of `mantidos`.
+std::string Codifica(const std::string& url, const char* mantidos) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    static constexpr const char* kMantidos = "-._~:/?#[]@!$&'()*+,;=%";
     std::string saida;
     saida.reserve(url.size());
     for (unsigned char c : url) {
-        const bool manter = (c < 0x80 && std::isalnum(c)) || (c != 0 && std::strchr(kMantidos, c) != nullptr);
+        const bool manter = (c < 0x80 && std::isalnum(c)) || (c != 0 && std::strchr(mantidos, c) != nullptr);
         if (manter) {
             saida += static_cast<char>(c);
         } else {
@@ -122,6 +124,16 @@ std::string PercentEncodeUrl(const std::string& url) {
         }
     }
     return saida;
+}
+
+}  // namespace
+
+std::string PercentEncodeUrl(const std::string& url) {
+    return Codifica(url, "-._~:/?#[]@!$&'()*+,;=%");
+}
+
+std::string PercentEncodeValor(const std::string& valor) {
+    return Codifica(valor, "-._~");
 }
 
 std::string CorpoAutenticacao(const std::string& consumerKey, const std::string& consumerSecret,

@@ -82,6 +82,9 @@ private:
 // other unsafe ASCII) as %XX of their UTF-8 bytes; the URL's structure characters, the unreserved
 // characters and "%" stay as they are.
 std::string PercentEncodeUrl(const std::string& url);
+// A value for one query parameter: everything but the unreserved characters is escaped, so that no
+// "&", "#", "=" or "%" of the value can change the request (PercentEncodeUrl keeps the escapes).
+std::string PercentEncodeValor(const std::string& valor);
 
 // The body of the credentials POST: {"consumer_key": "k", "consumer_secret": "s", "code": "c"}, the
 // values as JSON strings.

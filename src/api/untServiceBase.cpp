@@ -1,5 +1,9 @@
 #include "api/untServiceBase.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "api/EHttpProtocolError.h"
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "db/dm.h"
@@ -73,15 +77,53 @@ void TServiceBase::doEnviarExcluidos(const std::string& tabela, const std::strin
 void TServiceBase::enviarExcluidosDoTipo(const TEnvioExcluidos& envio) {
     try {
         TEndPointBase endpoint;
-        const auto excluidos = carregaExcluidos(envio.tabela);
+        auto excluidos = carregaExcluidos(envio.tabela);
         if (!excluidos || excluidos->empty()) return;
-        excluidos->front()->Contrato = DataModule1().Config().ContratoRavikForcaVenda;
-        endpoint.enviaExcluidosDoTipo(*excluidos, TEndPointBase::urlLoja(envio.caminho));
+        const std::string url = TEndPointBase::urlLoja(envio.caminho);
+        while (!excluidos->empty()) {
+            excluidos->front()->Contrato = DataModule1().Config().ContratoRavikForcaVenda;
+            try {
+                endpoint.enviaExcluidosDoTipo(*excluidos, url);
+                break;
+            } catch (const EHttpProtocolError& recusa) {
+                if (!poeDeLadoRecusado(endpoint, envio.tabela, *excluidos, recusa)) throw;
+            }
+        }
+        if (excluidos->empty()) return;
         AtualizaBaseCelRavikForcaVenda(kDataUltimaSincronizacao, ShortDateLongTime(Now()));
         removeEnviados(*excluidos);
     } catch (const std::exception& falha) {
-        throw Exception(std::string(envio.operacao) + ": " + falha.what());
+        throw Exception(envio.operacao + ": " + falha.what());
     }
+}
+
+bool TServiceBase::poeDeLadoRecusado(TEndPointBase& endpoint, const std::string& tabela,
+                                     TObjectList<TFv_integracaoexcluido>& excluidos,
+                                     const EHttpProtocolError& recusa) {
+    const int status = recusa.statusCode();
+    if (status != 400 && status != 412 && status != 422) return false;
+    const auto corpo = nlohmann::json::parse(recusa.errorText(), nullptr, false);
+    if (!corpo.is_object() || !corpo.contains("id")) return false;
+    const auto& membro = corpo["id"];
+    int32_t id = 0;
+    if (membro.is_number_integer()) {
+        id = membro.get<int32_t>();
+    } else if (!membro.is_string() || !TryStrToInt(membro.get<std::string>(), id)) {
+        return false;
+    }
+    const auto recusado = std::find_if(excluidos.begin(), excluidos.end(),
+                                       [&](const auto& e) { return e->Id_operacao == id; });
+    if (recusado == excluidos.end()) return false;
+    const auto msg = corpo.find("msg");
+    const std::string mensagem = msg == corpo.end()    ? recusa.errorText()
+                                 : msg->is_string() ? msg->get<std::string>()
+                                                    : msg->dump();
+    endpoint.gravaErroValidacao(tabela, id, "Exclusão de " + tabela + ": " + std::to_string(id), mensagem);
+    TObjectList<TFv_integracaoexcluido> deLado;
+    deLado.push_back(std::move(*recusado));
+    excluidos.erase(recusado);
+    removeEnviados(deLado);
+    return true;
 }
 
 }  // namespace orbelo

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/EHttpProtocolError.h"
 #include "api/untEndPointBase.h"
 #include "db/untBaseDao.h"
 #include "persistence/untFv_integracaoexcluidoDAO.h"
@@ -16,19 +17,19 @@ namespace orbelo {
 // errors), the table name under which the deletions are recorded, and the store path they are posted
 // to (after the store address, no query string).
 struct TEnvioExcluidos {
-    const char* operacao;
-    const char* tabela;
-    const char* caminho;
+    std::string operacao;
+    std::string tabela;
+    std::string caminho;
 };
 
-inline constexpr TEnvioExcluidos kExcluidosProdutos{"TProdutoService.doEnviarProdutosExcluidos", "PRODUTOS",
-                                                    "/web_api/productsexcluir"};
-inline constexpr TEnvioExcluidos kExcluidosClientes{"TClientesService.doEnviarClientesExcluidos", "CLIENTES",
-                                                    "/web_api/customersexcluir"};
-inline constexpr TEnvioExcluidos kExcluidosOpcaoPagamento{
-    "TOpcaoPagamentoService.doEnviarOpcaoPagamentoExcluidos", "OPCAOPAGAMENTO", "/web_api/payments/excluir"};
-inline constexpr TEnvioExcluidos kExcluidosMarcas{"TMarcaService.doEnviarMarcasExcluidas", "MARCA",
-                                                  "/web_api/products/brands/excluir"};
+inline const TEnvioExcluidos kExcluidosProdutos{"TProdutoService.doEnviarProdutosExcluidos", "PRODUTOS",
+                                                "/web_api/productsexcluir"};
+inline const TEnvioExcluidos kExcluidosClientes{"TClientesService.doEnviarClientesExcluidos", "CLIENTES",
+                                                "/web_api/customersexcluir"};
+inline const TEnvioExcluidos kExcluidosOpcaoPagamento{"TOpcaoPagamentoService.doEnviarOpcaoPagamentoExcluidos",
+                                                      "OPCAOPAGAMENTO", "/web_api/payments/excluir"};
+inline const TEnvioExcluidos kExcluidosMarcas{"TMarcaService.doEnviarMarcasExcluidas", "MARCA",
+                                              "/web_api/products/brands/excluir"};
 
 class TServiceBase {
 public:
@@ -60,8 +61,12 @@ public:
     // of envio.tabela, the first one carrying the contract code, are posted to the store address +
     // envio.caminho through TEndPointBase::enviaExcluidosDoTipo (a refused token is renewed and the
     // POST repeated); then "DataUltimaSincronizacao" is stamped and the rows are removed inside a
-    // transaction of their own. On failure the transaction begun here is cancelled and the error raised
-    // as envio.operacao + ": " + message; rows that were not removed stay pending.
+    // transaction of their own. When the store refuses the body as invalid (400, 412, 422) naming the
+    // id of one of the deletions, that deletion is recorded in ERROVALIDACAO (the table, the deleted
+    // row's key, "Exclusão de <tabela>: <key>", the store's msg), set aside (removed) and the rest is
+    // sent again, so one refused deletion never holds back the others. On any other failure the
+    // transaction begun here is cancelled and the error raised as envio.operacao + ": " + message;
+    // rows that were not removed stay pending.
     void enviarExcluidosDoTipo(const TEnvioExcluidos& envio);
 
 protected:
@@ -69,6 +74,10 @@ protected:
     std::unique_ptr<TBaseDAO> FBaseDao;
 
 private:
+    // A refusal of a per-kind push that names one of the deletions: records it, removes it from the
+    // pending rows and from the list, and answers true; false for any other refusal.
+    bool poeDeLadoRecusado(TEndPointBase& endpoint, const std::string& tabela,
+                           TObjectList<TFv_integracaoexcluido>& excluidos, const EHttpProtocolError& recusa);
     // Removes the sent rows inside a transaction begun here; cancels it when removing fails.
     void removeEnviados(const TObjectList<TFv_integracaoexcluido>& enviados);
 };

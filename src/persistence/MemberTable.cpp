@@ -62,7 +62,7 @@ const std::vector<MemberRow>& memberTable() {
         {"TOpcaopagamento",
          "OPCAOPAGAMENTO",
          "ID_OPCAO",
-         "",
+         "OPCAOPAGAMENTO",
          Plain,
          "",
          "",

@@ -83,6 +83,25 @@ protected:
         return leLista();
     }
 
+    // The rows of `tabela` whose counter is above `marca` (at or above it while it is 0), read with
+    // `campos`, in counter order; null when there is none. With `marca` at 0 an empty result raises
+    // `semLinhas`. Failures are raised as prefixo + message.
+    std::unique_ptr<List> carregaAlterados(const std::string& tabela, const std::string& campos, int32_t marca,
+                                           const std::string& semLinhas, const std::string& prefixo) {
+        try {
+            carregaQuery(tabela,
+                         marca != 0 ? "ULTIMAATUALIZACAO > :pUltimaAtualizacao"
+                                    : "ULTIMAATUALIZACAO >= :pUltimaAtualizacao",
+                         "ULTIMAATUALIZACAO", campos);
+            qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
+            auto lista = leLista();
+            if (!lista && marca == 0) throw Exception(semLinhas);
+            return lista;
+        } catch (const std::exception& e) {
+            throw Exception(prefixo + e.what());
+        }
+    }
+
     // Opens the query and reads every row into a new list; null when there is no row.
     std::unique_ptr<List> leLista() {
         qr().Open();

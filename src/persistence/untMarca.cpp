@@ -20,6 +20,7 @@ const EntityInfo& TMarca::Info() {
                                      ReadOnlyProp<&Self::getNomeTabela>("NomeTabela"),
                                      ReadOnlyProp<&Self::getFields>("Fields"),
                                      ORBELO_PROP(Contrato, NaoMapeadoAttribute),
+                                     ORBELO_PROP(Id_integracaoterceiros, NaoMapeadoAttribute),
                                  });
     return info;
 }

@@ -1,14 +1,19 @@
 #pragma once
-// Table access of OPCAOPAGAMENTO: the shared loads, deletar, and salvar, which has no statement for this
-// table and so fails with the database's error.
-#include <cstdint>
-#include <memory>
-
+// Table access of OPCAOPAGAMENTO: the shared loads, deletar, and salvar, which writes the columns that
+// a payment method of the store fills (a new option takes its key from the table's generator).
+#include "db/FDRavikQuery.h"
 #include "persistence/TableAccess.h"
 #include "persistence/untOpcaopagamento.h"
 
 namespace orbelo {
 
-class TOpcaopagamentoBaseDAO : public TTableAccess<TOpcaopagamento> {};
+class TOpcaopagamentoBaseDAO : public TTableAccess<TOpcaopagamento> {
+public:
+    // The statement that salvar executes, for a record whose key is already set.
+    static void montaSalvar(const TOpcaopagamento& obj, db::SqlLines& sql);
+
+protected:
+    void escreve(TOpcaopagamento& obj) override { montaSalvar(obj, qr().SQL); }
+};
 
 }  // namespace orbelo

@@ -1,32 +1,28 @@
 #pragma once
-// The table access object of TOpcaopagamento that the flows create: the generic operations of its base, and
-// the flow's own queries.
-#include <exception>
+// The table access object of TOpcaopagamento that the flows create: the generic operations of its base,
+// and the flow's own queries.
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "core/Errors.h"
-#include "db/dm.h"
 #include "persistence/untOpcaopagamentoBaseDAO.h"
 
 namespace orbelo {
 
 class TOpcaopagamentoDAO : public TOpcaopagamentoBaseDAO {
 public:
-    // The payment options changed since the watermark UltimaAtualizacaoOpcaoPagamento that are not
-    // enabled for the web, by id; null when there is none, and null without reading while the
-    // watermark is 0. Failures: "TOpcaopagamentoDAO.getOpcaoPagamento(). " + message.
-    std::unique_ptr<List> getOpcaoPagamento() {
-        try {
-            const int32_t marca = DataModule1().Config().UltimaAtualizacaoOpcaoPagamento;
-            if (marca == 0) return nullptr;
-            carregaQuery("OPCAOPAGAMENTO", "USARFORCAVENDAWEB = 0 AND ULTIMAATUALIZACAO > " + std::to_string(marca),
-                         "ID_OPCAO", " ID_OPCAO,NOME,INATIVO,ULTIMAATUALIZACAO,USARFORCAVENDAWEB,ULTIMAATUALIZACAO");
-            return leLista();
-        } catch (const std::exception& e) {
-            throw Exception(std::string("TOpcaopagamentoDAO.getOpcaoPagamento(). ") + e.what());
-        }
-    }
+    // The active web-enabled options of TIPO 1 or 2 whose counter is above the watermark
+    // UltimaAtualizacaoOpcaoPagamento, in counter order, with their store id; null when there is none.
+    // With the watermark at 0 an empty result raises "Não há opções de pagamento vinculadas para venda
+    // no Ravik Força Venda Web.". Failures: "TOpcaopagamentoDAO.carregaListaObj(). " + message.
+    std::unique_ptr<List> carregaListaObj() override;
+    // The options changed since the watermark that are not enabled for the web, by id; null while the
+    // watermark is 0 (nothing run) or when nothing changed. Failures:
+    // "TOpcaopagamentoDAO.getOpcaoPagamento(). " + message.
+    std::unique_ptr<List> getOpcaoPagamento();
+    // "update opcaopagamento set <campo> = <valor> where <where>", outside the context's transaction.
+    // Failures: "TOpcaopagamentoDAO.updateOpcaoPagamento(). " + message.
+    bool updateOpcaoPagamento(const std::string& campo, int32_t valor, const std::string& where);
 };
 
 }  // namespace orbelo

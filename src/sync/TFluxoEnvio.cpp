@@ -22,6 +22,7 @@ using ordered_json = nlohmann::ordered_json;
                                  int32_t marcaSegura, const std::string& mensagem) {
     const std::string valor = std::to_string(marcaSegura);
     std::string texto = std::string(p.prefixoFalha) + ": " + std::to_string(contador) + ": " + mensagem;
+    if (!p.chaveFalha) throw Exception(texto);
     try {
         servico.AtualizaBaseCelRavikForcaVenda(p.chaveFalha, valor);
     } catch (const std::exception& erro) {
@@ -57,12 +58,23 @@ const TParametrosLoop kLoopFabricantes{
     true,
 };
 
+// Every active manufacturer, in no particular order: its counters say nothing about what was sent, so
+// it writes no key at all.
 const TParametrosLoop kLoopFabricantesAtivos{
     "Fabricantes",
     &TConfiguracoes::UltimaAtualizacaoFabricantes,
     nullptr,
-    "UltimaAtualizacaoFabricantes",
+    nullptr,
     "(UltimaAtualizacaoFabricantes",
+    true,
+};
+
+const TParametrosLoop kLoopMarcas{
+    "Marcas",
+    &TConfiguracoes::UltimaAtualizacaoMarcas,
+    "UltimaAtualizacaoMarcas",
+    "UltimaAtualizacaoMarcas",
+    "(UltimaAtualizacaoMarca",
     true,
 };
 

@@ -43,16 +43,18 @@ struct TParametrosLoop {
     const char* rotulo;                   // progress label: "\rEnviando <n> <rotulo> de <total> ..."
     int32_t TConfiguracoes::*marcaDagua;  // the watermark the counter starts from
     const char* chavePassada;             // key := counter after the pass; null: none written
-    const char* chaveFalha;               // a failure that ends the pass: key := counter, then
-    const char* prefixoFalha;             // raise "<prefixo>: <counter>: <msg>"
+    const char* chaveFalha;               // a failure that ends the pass: key := counter (null: none
+    const char* prefixoFalha;             // written), then raise "<prefixo>: <counter>: <msg>"
     bool defineContrato;                  // each record's Contrato := ContratoRavikForcaVenda before its send
 };
 
 // The rows of the outbound flows.
 extern const TParametrosLoop kLoopProdutos;
 extern const TParametrosLoop kLoopFabricantes;
-// The manufacturers' push of every active manufacturer (outside the cycle): no key after the pass.
+// The manufacturers' push of every active manufacturer (outside the cycle): no key written at all.
 extern const TParametrosLoop kLoopFabricantesAtivos;
+// The brands (outside the cycle).
+extern const TParametrosLoop kLoopMarcas;
 extern const TParametrosLoop kLoopStatusPedido;
 extern const TParametrosLoop kLoopNotaFiscal;
 
@@ -180,6 +182,8 @@ struct TParametrosEnvio {
     // kept in the journal of pending store ids under them until the row holds it.
     const char* colunaChave = nullptr;
     int32_t (*chave)(const E&) = nullptr;
+    // Write the body on a console line before it is sent.
+    bool corpoNoConsole = false;
 };
 
 // After a create: the store's id goes into the journal (flushed to disk) and then into the ERP row,
@@ -248,6 +252,7 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     const E& registro = *lote.front();
     std::string corpo;
     p.montaCorpo(lote, corpo);
+    if (p.corpoNoConsole) WriteLine(corpo);
     const std::string colecao = TEndPointBase::urlLoja(p.colecao(registro));
     const std::string token = TEndPointBase::tokenAcesso();
     const int32_t chave = p.chave ? p.chave(registro) : 0;

@@ -186,4 +186,8 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
     }
 }
 
+void TPedidoVendasService::doEnviarExcluidos(const std::string& url, const std::string& tabela) {
+    enviarExcluidosDoTipo({"TPedidoVendasEndPoint.doEnviarExcluidos(url,tabela: String)", tabela, url});
+}
+
 }  // namespace orbelo

@@ -2,6 +2,7 @@
 // The orders flows: the orders placed in the store come into the ERP as sales orders with their items,
 // and the ERP's status of every changed store order goes back to the store.
 #include <memory>
+#include <string>
 
 #include "api/untComunicacao.h"
 #include "api/untServiceBase.h"
@@ -41,6 +42,13 @@ public:
     // without store id, is raised as its message + " (UltimaAtualizacaoPedidoVenda: <counter> | <index>
     // (PedidoVendas enviado em <seconds> segundos)", no key written.
     bool doAtualizaStatusPedidosVendas();
+
+    // Not part of the cycle: the pending deletions recorded under the table name `tabela`, posted to
+    // the store address + `url` (a path such as "/web_api/ordersexcluir") by the per-kind deletion push:
+    // removed once the store took them, set aside (ERROVALIDACAO) when it refuses one of them, left
+    // pending on any other failure, which is raised as
+    // "TPedidoVendasEndPoint.doEnviarExcluidos(url,tabela: String): " + message.
+    void doEnviarExcluidos(const std::string& url, const std::string& tabela);
 
 protected:
     std::unique_ptr<TPedidovendasDAO> FPedidoVendasDao;

@@ -144,7 +144,8 @@ std::vector<EntityCase> Cases() {
         {TCategoria::Info(), "TCategoria", "CATEGORIA", "ID_CATEGORIA,DESCRICAO as NAME,ULTIMAATUALIZACAO",
          "Id_categoria I K, DESCRICAO S, Ultimaatualizacao I, NomeTabela R, Fields R, Contrato S N"},
         {TMarca::Info(), "TMarca", "MARCA", "ID_MARCA,DESCRICAO, ULTIMAATUALIZACAO",
-         "Id_marca I K, Descricao S, Ultimaatualizacao I, NomeTabela R, Fields R, Contrato S N"},
+         "Id_marca I K, Descricao S, Ultimaatualizacao I, NomeTabela R, Fields R, Contrato S N, "
+         "Id_integracaoterceiros I N"},
         {TFabricantes::Info(), "TFabricantes", "FABRICANTES",
          "ID_FABRICANTE, NOME, ULTIMAATUALIZACAO,ID_INTEGRACAOTERCEIROS, NOMEFORCAVENDAWEB",
          "Id_fabricante I K, Nome S, Ultimaatualizacao I, Nomeforcavendaweb S, Id_integracaoterceiros I, "

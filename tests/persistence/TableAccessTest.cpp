@@ -150,7 +150,6 @@ TEST_F(TableAccessTest, MembersWithoutAStatementFailToSave) {
     produto.Id_produto = 101;
     TFabricantes fabricante;
     fabricante.Id_fabricante = 1;
-    TOpcaopagamento opcao;
     dm().iniciaTransacao();
     TProdutosDAO produtos;
     EXPECT_THROW(produtos.salvar(produto), Exception);
@@ -158,9 +157,23 @@ TEST_F(TableAccessTest, MembersWithoutAStatementFailToSave) {
     const std::string wrapped = MessageOf([&] { TFabricantesDAO().salvar(fabricante); });
     EXPECT_EQ(wrapped.rfind("TFabricantesBaseDAO.salvar(obj: TFabricantes). ", 0), 0u) << wrapped;
     EXPECT_GT(wrapped.size(), std::string("TFabricantesBaseDAO.salvar(obj: TFabricantes). ").size());
-    EXPECT_THROW(TOpcaopagamentoDAO().salvar(opcao), Exception);
-    EXPECT_EQ(opcao.Id_opcao, 0);
     dm().cancelaTransacao();
+}
+
+TEST_F(TableAccessTest, APaymentOptionIsSavedWithANewKey) {
+    TOpcaopagamento opcao;
+    opcao.Nome = "Pix";
+    opcao.Descricao = "Banco 'X'";
+    opcao.Num_parcelas = 0;
+    opcao.Id_Empresapdv = 1;
+    opcao.Id_integracaoterceiros = 40;
+    dm().iniciaTransacao();
+    EXPECT_TRUE(TOpcaopagamentoDAO().salvar(opcao));
+    dm().confirmaTransacao();
+    EXPECT_EQ(opcao.Id_opcao, 6);
+    EXPECT_EQ(Value("select NOME || '|' || DESCRICAO || '|' || NUM_PARCELAS || '|' || ID_EMPRESAPDV || '|' || "
+                    "ID_INTEGRACAOTERCEIROS from OPCAOPAGAMENTO where ID_OPCAO = 6"),
+              "Pix|Banco 'X'|0|1|40");
 }
 
 TEST_F(TableAccessTest, CategoryAndBrandWritersAreRefusedByTheDatabase) {

@@ -114,6 +114,28 @@ const std::vector<KindSpec>& kindSpecs() {
          "",
          "",
          9001},
+        {"payments",
+         std::regex("/web_api/payments/?"),
+         std::regex("/web_api/payments/(\\d+)/?"),
+         "Payment",
+         "Payments",
+         true,
+         true,
+         {},
+         "",
+         "",
+         8001},
+        {"payment_methods",
+         std::regex("/web_api/payments/methods/?"),
+         std::regex("/web_api/payments/methods/(\\d+)/?"),
+         "PaymentMethod",
+         "PaymentMethods",
+         false,
+         false,
+         {"display_name"},
+         "",
+         "",
+         61},
         {"invoices",
          std::regex("/web_api/orders/(\\d+)/invoices/?"),
          std::regex("/web_api/orders/(\\d+)/invoices/(\\d+)/?"),
@@ -145,7 +167,8 @@ const KindSpec& kindOrThrow(const std::string& name) {
 const std::vector<std::string>& deletionPaths() {
     static const std::vector<std::string> paths = {"/web_api/productsexcluir", "/web_api/customersexcluir",
                                                    "/web_api/payments/excluir",
-                                                   "/web_api/products/brands/excluir"};
+                                                   "/web_api/products/brands/excluir",
+                                                   "/web_api/ordersexcluir"};
     return paths;
 }
 
@@ -448,6 +471,7 @@ struct StoreSimulator::Impl {
 
     int pageSize = 50;
     int validationStatus = 422;
+    std::vector<long long> refusedDeletions;  // ids that the deletion pushes refuse
     int rateRequests = 0;
     std::chrono::seconds rateWindow{60};
     TimePoint windowStart{};
@@ -762,6 +786,15 @@ struct StoreSimulator::Impl {
                 }
             }
         }
+        if (spec.name == "brands" && r.contains("slug") && !blank(r["slug"])) {
+            for (const auto& other : recs["brands"]) {
+                if (idValue(other["id"]) == selfId) continue;
+                if (other.contains("slug") && textOf(other["slug"]) == textOf(r["slug"])) {
+                    fail("slug", "Slug já cadastrado para outra marca.");
+                    break;
+                }
+            }
+        }
         if (causes.empty()) return std::nullopt;
         return refusal(spec, selfId, causes, msg);
     }
@@ -878,11 +911,18 @@ struct StoreSimulator::Impl {
                 return errorAnswer(400, std::string("Filtro ") + f + " inválido: use aaaa-mm-dd hh:mm:ss.");
             break;
         }
+        // Any other parameter filters by a member's value ("slug=serra-azul").
+        std::vector<std::pair<std::string, std::string>> equal;
+        for (const auto& [name, value] : req.params)
+            if (name != "access_token" && name != "created" && name != "modified") equal.emplace_back(name, value);
         std::vector<const json*> matching;
         for (const auto& r : recs[spec.name]) {
             if (parentId && textOf(r[spec.parentMember]) != std::to_string(*parentId)) continue;
             if (!field.empty() && canonicalTime(r.value(field, json())) < from) continue;
-            matching.push_back(&r);
+            bool same = true;
+            for (const auto& [name, value] : equal)
+                if (!r.contains(name) || textOf(r[name]) != value) same = false;
+            if (same) matching.push_back(&r);
         }
         const std::string sortField = field.empty() ? "created" : field;
         std::stable_sort(matching.begin(), matching.end(), [&](const json* a, const json* b) {
@@ -958,9 +998,37 @@ struct StoreSimulator::Impl {
             json body = json::parse(req.body, nullptr, false);
             if (!body.is_object() || !body.contains("excluidos") || !body["excluidos"].is_array())
                 return errorAnswer(400, "Corpo sem a lista \"excluidos\".");
+            for (const auto& e : body["excluidos"]) {
+                const auto id = idValue(e);
+                if (!id || std::find(refusedDeletions.begin(), refusedDeletions.end(), *id) == refusedDeletions.end())
+                    continue;
+                const std::string msg = "Registro " + std::to_string(*id) + " não pode ser excluído.";
+                return jsonAnswer(validationStatus, {{"id", *id},
+                                                     {"msg", msg},
+                                                     {"code", validationStatus},
+                                                     {"name", reasonText(validationStatus)}});
+            }
             return jsonAnswer(
                 200, {{"success_request", true},
                       {"msg", std::to_string(body["excluidos"].size()) + " registro(s) excluído(s)."}});
+        }
+        static const std::regex activeMethodsPath("/web_api/payments/methods/1/active/?");
+        if (std::regex_match(p, activeMethodsPath)) {
+            if (m != "GET") return errorAnswer(405, "Método não permitido.");
+            // The active methods grouped by their "group" member ("credit", "order", ...).
+            json groups = json::object();
+            for (const auto& r : recs["payment_methods"]) {
+                if (r.contains("active") && textOf(r["active"]) == "0") continue;
+                groups[r.contains("group") ? textOf(r["group"]) : std::string("order")].push_back(r);
+            }
+            return jsonAnswer(200, {{"PaymentMethods", groups}});
+        }
+        static const std::regex updateOptionsPath("/web_api/payments//atualizarOpcaoPagamento/?");
+        if (std::regex_match(p, updateOptionsPath)) {
+            if (m != "POST") return errorAnswer(405, "Método não permitido.");
+            json body = json::parse(req.body, nullptr, false);
+            if (body.is_discarded()) return errorAnswer(400, "Corpo da requisição não é JSON.");
+            return jsonAnswer(200, {{"message", "OK"}, {"code", 200}});
         }
         static const std::regex cancelPath("/web_api/orders//(\\d+)/?");
         static const std::regex completePath("/web_api/orders/(\\d+)/complete/?");
@@ -1311,6 +1379,11 @@ void StoreSimulator::setValidationStatus(int status) {
     std::lock_guard lock(impl_->mu);
     impl_->validationStatus = status;
     impl_->changed();
+}
+
+void StoreSimulator::refuseDeletions(const std::vector<long long>& ids) {
+    std::lock_guard lock(impl_->mu);
+    impl_->refusedDeletions = ids;
 }
 
 void StoreSimulator::setRateLimit(int requests, std::chrono::seconds window) {

@@ -138,6 +138,9 @@ public:
     void setPageSize(int pageSize);        // records per list page (default 50)
     void setValidationStatus(int status);  // status of validation refusals (default 422)
     void setRateLimit(int requests, std::chrono::seconds window);  // 0 requests: no limit (default)
+    // A deletion push that holds one of these ids is refused as a validation error naming the first
+    // of them ({"id", "msg", ...}, the validation status); nothing else of it is taken.
+    void refuseDeletions(const std::vector<long long>& ids);
 
     // ---- scripted faults ----
     void addFault(const Fault& fault);

@@ -1,0 +1,31 @@
+#pragma once
+// The payments' endpoint: reads the payments made in the store from a given time on. It talks to the
+// store directly (it records no validation errors) and sends nothing.
+#include <string>
+
+#include "api/untComunicacao.h"
+#include "persistence/EntityBase.h"
+#include "persistence/untContasreceber.h"
+
+namespace orbelo {
+
+class TContasReceberEndPoint : public TComunicacao {
+public:
+    explicit TContasReceberEndPoint(TransportOptions opcoes = {});
+
+    // GET "/web_api/payments/?access_token=<token>&created=<AlteradoApos>", the answer written on the
+    // console. Each element of "Payments" gives, from its "Payment": "created" into Dataemissao, "id"
+    // into Id_integracaoterceiros, "order_id" into Id_pvintegracaoterceiros, "payment_method_id" (when
+    // not empty) into Id_opintegracaoterceiros, "payment_place" into Observacao, "value" into
+    // Valorrecebido, "date" into Dataquitacaoparcela; console line "jsArr.Size: <count>". An element
+    // without a "Payment" or an id is skipped with a console line. After a page cut short, the in-memory
+    // UltimaAlteracaoIntegracao is set to where the next page starts. Failures of the request or of a
+    // value are raised as "TContasReceberEndPoint.doGetContasReceber: " + message.
+    TObjectList<TContasreceber> doGetContasReceber(const std::string& AlteradoApos);
+    // Writes the list's object serialisation on the console; sends nothing.
+    void doEnviaContasReceber(const TObjectList<TContasreceber>& contas);
+    // Does nothing.
+    void doEnviaExcluidos() {}
+};
+
+}  // namespace orbelo
