@@ -42,15 +42,33 @@ Currency TextoParaCurrency(const std::string& texto) {
     return Currency::FromRaw(negativo ? -raw : raw);
 }
 
+// A key that a lookup must find: a missing row fails with `falta`, which says what the ERP lacks.
+int32_t ChaveEncontrada(const std::string& texto, const std::string& falta) {
+    int32_t chave = 0;
+    if (!TryStrToInt(Trim(texto), chave)) throw EConvertError(falta);
+    return chave;
+}
+
 }  // namespace
 
 void TContasreceberBaseDAO::escreve(TContasreceber& obj) {
-    const int32_t pedido = StrToInt(
-        BuscaValor("pedidovendas", "id_integracaoterceiros", "id_pedidovenda", obj.Id_pvintegracaoterceiros));
+    const std::string pedidoDaLoja = std::to_string(obj.Id_pvintegracaoterceiros);
+    const int32_t pedido = ChaveEncontrada(
+        BuscaValor("pedidovendas", "id_integracaoterceiros", "id_pedidovenda", obj.Id_pvintegracaoterceiros),
+        "o pedido " + pedidoDaLoja + " da loja não está no ERP");
     // The sale is the one made from this order (its own key need not be the order's).
-    const int32_t venda = StrToInt(BuscaValor("vendas", "id_pedidovenda", "id_pedidovenda", pedido));
-    obj.Id_opcaopagamento = StrToInt(
-        BuscaValor("opcaopagamento", "id_integracaoterceiros", "id_opcao", obj.Id_opintegracaoterceiros));
+    const int32_t venda =
+        ChaveEncontrada(BuscaValor("vendas", "id_pedidovenda", "id_pedidovenda", pedido),
+                        "o pedido " + std::to_string(pedido) + " do ERP (" + pedidoDaLoja +
+                            " da loja) ainda não tem venda");
+    // A payment that names no payment method is written without one.
+    obj.Id_opcaopagamento =
+        obj.Id_opintegracaoterceiros < 1
+            ? 0
+            : ChaveEncontrada(BuscaValor("opcaopagamento", "id_integracaoterceiros", "id_opcao",
+                                         obj.Id_opintegracaoterceiros),
+                              "a forma de pagamento " + std::to_string(obj.Id_opintegracaoterceiros) +
+                                  " da loja não está nas opções de pagamento do ERP");
     obj.Id_cliente = StrToInt(
         BuscaValor("pedidovendas", "id_integracaoterceiros", "id_cliente", obj.Id_pvintegracaoterceiros));
     const Currency total = TextoParaCurrency(

@@ -105,6 +105,12 @@ TEST_F(FluxoTeste, StorePaymentsBecomeReceivablesOfTheirOrders) {
                                {"created", "2026-12-12 10:00:00"}});
     sim.addRecord("payments", {{"id", 8101}, {"order_id", 4713}, {"payment_method_id", "12"}, {"value", "37.80"},
                                {"created", "2026-12-12 11:00:00"}});
+    // Order 203 has no sale yet: recorded with what the ERP lacks, and the others still imported.
+    sim.addRecord("payments", {{"id", 8102}, {"order_id", 4712}, {"payment_method_id", 12}, {"value", "1.00"},
+                               {"created", "2026-12-12 11:30:00"}});
+    // A payment that names no payment method is imported without one.
+    sim.addRecord("payments", {{"id", 8103}, {"order_id", 4713}, {"value", "2.00"},
+                               {"created", "2026-12-12 12:00:00"}});
     config().Id_empresapalm = 1;
     config().UsarEmpresaCliente = 0;
 
@@ -113,17 +119,21 @@ TEST_F(FluxoTeste, StorePaymentsBecomeReceivablesOfTheirOrders) {
     EXPECT_EQ(erp->rows("select ID_CONTARECEBER, OBSERVACAO, ID_CLIENTE, ID_OPCAOPAGAMENTO, QUITADO, "
                         "ID_INTEGRACAOTERCEIROS from CONTASRECEBER order by ID_CONTARECEBER"),
               (Linhas{{"1", "Venda ref. Nº Pedido: 202", "2", "2", "<null>", "8100"},
-                      {"2", "Venda ref. Nº Pedido: 204", "2", "2", "1", "8101"}}));
+                      {"2", "Venda ref. Nº Pedido: 204", "2", "2", "1", "8101"},
+                      // Key 3 was drawn for the payment set aside.
+                      {"4", "Venda ref. Nº Pedido: 204", "2", "<null>", "<null>", "8103"}}));
+    EXPECT_EQ(errosValidacao(), (Linhas{{"CONTASRECEBER", "8102", "Pagamento da loja: 8102",
+                                         "o pedido 203 do ERP (4712 da loja) ainda não tem venda"}}));
     EXPECT_EQ(erp->rows("select VALORRECEBIDO from PARCELASCONTASRECEBER order by NUMEROPARCELA"),
               (Linhas{{"25.2"}, {"24.8"}, {"0"}}));
-    EXPECT_NE(saida.str().find("PagamentosOrbeloCorpList: 2"), std::string::npos) << saida.str();
+    EXPECT_NE(saida.str().find("PagamentosOrbeloCorpList: 4"), std::string::npos) << saida.str();
     EXPECT_NE(chave("UltimaAlteracaoInformacaoPag"), "");
 
     // Listed again, the payments update their own receivables.
     config().UltimaAlteracaoInformacaoPag = 0;
     config().UltimaAlteracaoIntegracao = 0;
     EXPECT_TRUE(TContasReceberService().doGetPagamentos());
-    EXPECT_EQ(valor("select count(*) from CONTASRECEBER"), "2");
+    EXPECT_EQ(valor("select count(*) from CONTASRECEBER"), "3");
 }
 
 }  // namespace
