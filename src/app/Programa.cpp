@@ -34,7 +34,6 @@ namespace {
 
 constexpr const char* kInstallFolderName = "IntegracaoOrbelo";
 constexpr const char* kLogFileName = "log.txt";
-constexpr const char* kRunLockFileName = "IntegracaoOrbelo.lock";
 // The scheduled task's own limit for one run: a run held longer than this is worth a log entry.
 constexpr double kRunLongDays = 2.0 / 24.0;
 
@@ -46,7 +45,7 @@ std::optional<platform::RunLock> gRunLock;
 bool TakeRunLock() {
     const TDateTime now = Now();
     std::string held;
-    gRunLock = platform::RunLock::tryAcquire(InProgramFolder(kRunLockFileName),
+    gRunLock = platform::RunLock::tryAcquire(InProgramFolder(kArquivoTrava),
                                              std::to_string(::getpid()) + " " + ShortDateLongTime(now) + "\n",
                                              &held);
     if (gRunLock) return true;

@@ -22,9 +22,6 @@ namespace orbelo {
 
 namespace {
 
-// The file that a synchronisation keeps locked while it runs.
-constexpr const char* kArquivoTrava = "IntegracaoOrbelo.lock";
-
 std::string ReadFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -73,7 +70,7 @@ std::string Escalar(db::Connection& conexao, const std::string& sql) {
     return q.Eof() ? std::string() : q.Fields(0).AsString();
 }
 
-void EstadoCentral(std::ostream& out, const std::string& baseCel) {
+void EstadoCentral(std::ostream& out, const std::string& baseCel, const std::string& base) {
     out << "Banco central: " << baseCel << "\n";
     db::Connection conexao;
     conexao.open(Parametros(baseCel, "SYSDBA"));
@@ -83,11 +80,18 @@ void EstadoCentral(std::ostream& out, const std::string& baseCel) {
     }
     db::TFDRavikQuery q(conexao);
     q.ParamCheck = false;
+    const std::string escopo = TBaseDAO::EscopoDaEmpresa(base);
     for (const TBaseDAO::ChaveInicial& chave : TBaseDAO::ChavesIniciais()) {
-        q.Close();
-        q.SQL.SetText(std::string("select VALOR from INTEGRACAOORBELO where CHAVE = '") + chave.chave + "'");
-        q.Open();
-        const std::string valor = q.Eof() ? "(ausente)" : q.Fields(0).AsString();
+        // The company's own key, else the plain one (an older version's state).
+        std::string valor = "(ausente)";
+        for (const std::string& nome : {TBaseDAO::ChaveDaEmpresa(chave.chave, escopo), std::string(chave.chave)}) {
+            q.Close();
+            q.SQL.SetText("select VALOR from INTEGRACAOORBELO where CHAVE = " + QuotedStr(nome));
+            q.Open();
+            if (q.Eof()) continue;
+            valor = q.Fields(0).AsString();
+            break;
+        }
         if (std::string(chave.chave) == "PrimeiraSincronizacaoRealizada")
             out << "  Primeira sincronização realizada: " << (valor == "1" ? "sim" : "não") << "\n";
         else
@@ -140,7 +144,7 @@ int RelatorioSituacao(std::ostream& out) {
         out << "Banco central: não configurado\n";
     } else {
         try {
-            EstadoCentral(out, baseCel);
+            EstadoCentral(out, baseCel, base);
         } catch (const std::exception& e) {
             out << "  não foi possível ler: " << PrimeiraLinha(e.what()) << "\n";
         }

@@ -5,6 +5,9 @@
 
 namespace orbelo {
 
+// The lock file that a synchronisation holds while it runs, in the program folder.
+constexpr const char* kArquivoTrava = "IntegracaoOrbelo.lock";
+
 // Writes the report of the program folder to `out` and returns the exit code. Creates and changes
 // nothing: a missing settings file or database is reported, not made.
 int RelatorioSituacao(std::ostream& out);

@@ -91,14 +91,36 @@ bool TDataModule1::transacaoAtiva() const {
 
 int32_t TDataModule1::ProximoID(const std::string& tabela, const std::string& id) {
     db::TFDRavikQuery qr(FDConnection);
+    int64_t valor = 0;
+    bool doGerador = false;
     try {
         qr.SQL.Clear();
         qr.SQL.Add("select gen_id(G_" + tabela + " ,1) as maximo from rdb$database");
         qr.Open();
         if (qr.IsEmpty()) return 1;
-        return qr.FieldByName("maximo").AsInteger();
+        valor = qr.FieldByName("maximo").AsLargeInt();
+        doGerador = true;
     } catch (const std::exception&) {
         // No generator for this table: the largest key in use, plus one.
+    }
+    if (doGerador) {
+        // A generator behind its table (a restored backup, rows inserted by hand) hands out keys that
+        // rows already hold, and a new row would overwrite one of them: such a key is never returned.
+        // The generator is moved past the largest key in use, and the key checked again.
+        for (int tentativa = 0; tentativa < 10; ++tentativa) {
+            db::TFDRavikQuery uso(FDConnection);
+            uso.SQL.Add("select count(*) as ocupada, (select max(" + id + ") from " + tabela +
+                        ") as maximo from " + tabela + " where " + id + " = " + std::to_string(valor));
+            uso.Open();
+            if (uso.FieldByName("ocupada").AsInteger() == 0) return static_cast<int32_t>(valor);
+            const int64_t maior = uso.FieldByName("maximo").AsLargeInt();
+            db::TFDRavikQuery avanca(FDConnection);
+            avanca.SQL.Add("select gen_id(G_" + tabela + " ," + std::to_string(maior + 1 - valor) +
+                           ") as maximo from rdb$database");
+            avanca.Open();
+            valor = avanca.FieldByName("maximo").AsLargeInt();
+        }
+        throw Exception("TDataModule1.ProximoID: nenhuma chave livre em " + tabela + "." + id);
     }
     qr.Close();
     qr.SQL.Clear();

@@ -1,9 +1,13 @@
 #include "db/untBaseDao.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Settings.h"
+#include "db/dm.h"
 
 namespace orbelo {
 
@@ -87,7 +91,26 @@ TBaseDAO::~TBaseDAO() {
     }
 }
 
+std::string TBaseDAO::EscopoDaEmpresa(const std::string& base) {
+    const std::string caminho = Trim(base);
+    if (caminho.empty()) return "";
+    // FNV-1a, 64 bits: short enough for the key column, stable across versions and machines.
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : caminho) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char texto[17];
+    std::snprintf(texto, sizeof texto, "%016llx", static_cast<unsigned long long>(h));
+    return texto;
+}
+
+std::string TBaseDAO::ChaveDaEmpresa(const std::string& chave, const std::string& escopo) {
+    return escopo.empty() ? chave : chave + "#" + escopo;
+}
+
 bool TBaseDAO::iniciarConexaoBaseCel(const std::string& caminhoBaseCel) {
+    FEscopo = HasDataModule1() ? EscopoDaEmpresa(DataModule1().Base) : std::string();
     db::ConnectionParams params;
     params.database = caminhoBaseCel;
     params.user = "SYSDBA";
@@ -138,6 +161,7 @@ void TBaseDAO::atualizaBasesCel() {
             const std::string valor = inicial.valor ? inicial.valor : ShortDateLongTime(Now());
             InsereChaveOrbelo(inicial.chave, valor);
         }
+        atualizaChavesDaEmpresa();
     } catch (const std::exception& e) {
         FQrBase->Close();
         throw Exception(std::string("TBaseDAO.atualizaBasesCel() ") + e.what());
@@ -156,6 +180,36 @@ bool TBaseDAO::ExisteTabela(const std::string& nome) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+void TBaseDAO::atualizaChavesDaEmpresa() {
+    FDonaDasChavesSemEscopo = false;
+    if (FEscopo.empty()) return;
+    std::string dona;
+    if (!ValorDaChave(kDonaDasChavesSemEscopo, dona)) {
+        InsereChaveOrbelo(kDonaDasChavesSemEscopo, FEscopo);
+        ValorDaChave(kDonaDasChavesSemEscopo, dona);
+    }
+    FDonaDasChavesSemEscopo = dona == FEscopo;
+    for (const ChaveInicial& inicial : ChavesIniciais()) {
+        const std::string chave = ChaveDaEmpresa(inicial.chave, FEscopo);
+        if (ExisteChave(chave)) continue;
+        std::string valor;
+        if (!FDonaDasChavesSemEscopo || !ValorDaChave(inicial.chave, valor))
+            valor = inicial.valor ? inicial.valor : ShortDateLongTime(Now());
+        InsereChaveOrbelo(chave, valor);
+    }
+}
+
+bool TBaseDAO::ValorDaChave(const std::string& chave, std::string& valor) {
+    db::TFDRavikQuery qr(*FIBDBase);
+    qr.SQL.Add("SELECT VALOR FROM INTEGRACAOORBELO");
+    qr.SQL.Add("WHERE CHAVE = :pChave");
+    qr.ParamByName("pChave").SetString(chave);
+    qr.Open();
+    if (qr.IsEmpty()) return false;
+    valor = qr.FieldByName("VALOR").AsString();
+    return true;
 }
 
 bool TBaseDAO::ExisteChave(const std::string& chave) {
@@ -194,7 +248,24 @@ void TBaseDAO::InsereChaveOrbelo(const std::string& chave, const std::string& va
     }
 }
 
+void TBaseDAO::acompanhaEmpresa() {
+    const std::string escopo = HasDataModule1() ? EscopoDaEmpresa(DataModule1().Base) : std::string();
+    if (escopo == FEscopo) return;
+    // The company was chosen (or changed) after the connection opened: its own keys from now on.
+    FEscopo = escopo;
+    atualizaChavesDaEmpresa();
+}
+
 void TBaseDAO::AtualizaChaveRavikForcaVenda(const std::string& chave, const std::string& valor) {
+    acompanhaEmpresa();
+    if (!FEscopo.empty()) {
+        atualizaUmaChave(ChaveDaEmpresa(chave, FEscopo), valor);
+        if (!FDonaDasChavesSemEscopo) return;
+    }
+    atualizaUmaChave(chave, valor);
+}
+
+void TBaseDAO::atualizaUmaChave(const std::string& chave, const std::string& valor) {
     try {
         if (!FIBDBase->inTransaction()) FIBDBase->startTransaction();
         if (ExisteChave(chave)) {
@@ -234,6 +305,7 @@ void TBaseDAO::carregaLista(std::vector<std::string>& lista) {
 }
 
 void TBaseDAO::carregaConfig(std::unique_ptr<TConfiguracoes>& configuracoes) {
+    acompanhaEmpresa();
     FQrBase->Close();
     FQrBase->SQL.Clear();
     FQrBase->SQL.Add("select * ");
@@ -246,11 +318,18 @@ void TBaseDAO::carregaConfig(std::unique_ptr<TConfiguracoes>& configuracoes) {
     }
     TConfiguracoes& cfg = *configuracoes;
 
-    // The value of the first row whose key matches exactly (case-sensitive); "" when there is none.
+    // The value of the first row whose key matches exactly (case-sensitive); "" when there is none. The
+    // company whose state the plain keys hold reads those (what an operator or another tool set there
+    // counts), any other company its own keys.
     auto valorDe = [this](const std::string& chave) -> std::string {
-        for (FQrBase->First(); !FQrBase->Eof(); FQrBase->Next()) {
-            if (FQrBase->FieldByName("CHAVE").AsString() == chave)
-                return FQrBase->FieldByName("VALOR").AsString();
+        const std::string propria = ChaveDaEmpresa(chave, FEscopo);
+        const std::string nomes[2] = {FDonaDasChavesSemEscopo ? chave : propria,
+                                      FDonaDasChavesSemEscopo ? propria : chave};
+        for (const std::string& nome : nomes) {
+            for (FQrBase->First(); !FQrBase->Eof(); FQrBase->Next()) {
+                if (FQrBase->FieldByName("CHAVE").AsString() == nome)
+                    return FQrBase->FieldByName("VALOR").AsString();
+            }
         }
         return "";
     };

@@ -43,15 +43,37 @@ public:
     };
     static const std::vector<ChaveInicial>& ChavesIniciais();
 
+    // Sync state per company database. The central database is shared by the companies of one ERP
+    // installation, each with its own agent: every key above exists once as it always did (unscoped,
+    // for whatever else reads the table) and once per company database, named "<key>#<scope>". The
+    // scope is a digest of the company database's path as configured ("" for no company: unscoped
+    // keys only). The company that first runs with scoped keys takes the unscoped values as its own
+    // starting point, notes itself in "EmpresaDasChavesSemEscopo" and keeps the unscoped keys current;
+    // any other company starts from the initial values and writes only its own keys.
+    static std::string EscopoDaEmpresa(const std::string& base);
+    static std::string ChaveDaEmpresa(const std::string& chave, const std::string& escopo);
+    static constexpr const char* kDonaDasChavesSemEscopo = "EmpresaDasChavesSemEscopo";
+    // The scope this object reads and writes (the context's company database, followed at each read and
+    // write of the keys).
+    const std::string& Escopo() const { return FEscopo; }
+
 private:
     bool ExisteTabela(const std::string& nome);
     bool ExisteChave(const std::string& chave);
     void atualizaBasesCel();
     void InsereChaveOrbelo(const std::string& chave, const std::string& valor);
+    bool ValorDaChave(const std::string& chave, std::string& valor);
+    void atualizaChavesDaEmpresa();
+    // Follows the context's company database: a company chosen after the connection opened (the
+    // configuration window) reads and writes its own keys.
+    void acompanhaEmpresa();
+    void atualizaUmaChave(const std::string& chave, const std::string& valor);
 
     std::unique_ptr<db::Connection> FIBDBase;
     std::unique_ptr<db::TFDRavikQuery> FQrBase;
     bool FConexaoIniciada = false;
+    std::string FEscopo;
+    bool FDonaDasChavesSemEscopo = false;
 };
 
 }  // namespace orbelo

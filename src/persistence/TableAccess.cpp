@@ -14,4 +14,14 @@ void MontaUpdateOrInsert(db::SqlLines& sql, const std::string& tabela,
     sql.Add("matching(" + matching + ");");
 }
 
+void SoInsercao(db::SqlLines& sql) {
+    static const std::string kInicio = "UPDATE OR INSERT INTO ";
+    const size_t n = sql.Count();
+    if (n < 2 || sql[0].rfind(kInicio, 0) != 0 || sql[n - 1].rfind("matching(", 0) != 0) return;
+    db::SqlLines insercao;
+    insercao.Add("INSERT INTO " + sql[0].substr(kInicio.size()));
+    for (size_t i = 1; i + 1 < n; ++i) insercao.Add(sql[i]);
+    sql = insercao;
+}
+
 }  // namespace orbelo

@@ -23,6 +23,9 @@ namespace orbelo {
 void MontaUpdateOrInsert(db::SqlLines& sql, const std::string& tabela,
                          const std::vector<std::string>& colunas, const std::vector<std::string>& valores,
                          const std::string& matching);
+// The same statement as a plain INSERT (the first line's "UPDATE OR " and the "matching" line left out);
+// a text of another layout is left as it is.
+void SoInsercao(db::SqlLines& sql);
 
 template <class E>
 class TTableAccess : public TGenericDao {
@@ -59,8 +62,11 @@ public:
             checaTransacao();
             SemParametros semParametros(qr());
             novoTexto();
-            atribuiChave(obj);
+            const bool chaveNova = atribuiChave(obj);
             escreve(obj);
+            // A key just drawn names no row yet: a plain insert, so that a row holding it after all
+            // (written by hand since) makes the save fail instead of being overwritten.
+            if (chaveNova) SoInsercao(qr().SQL);
             qr().ExecSQL();
             return aposEscrever(obj);
         });
@@ -133,11 +139,13 @@ protected:
         }
     }
 
-    void atribuiChave(E& obj) {
-        if (FRow.newKeyTable.empty()) return;
+    // Whether a new key was drawn.
+    bool atribuiChave(E& obj) {
+        if (FRow.newKeyTable.empty()) return false;
         const PropertyInfo& key = E::Info().key();
-        if (std::get<int32_t>(key.get(obj)) < 1)
-            key.set(obj, DataModule1().ProximoID(FRow.newKeyTable, key.name));
+        if (std::get<int32_t>(key.get(obj)) >= 1) return false;
+        key.set(obj, DataModule1().ProximoID(FRow.newKeyTable, key.name));
+        return true;
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/Errors.h"
 #include "core/ProgramFolder.h"
 #include "db/FDRavikQuery.h"
+#include "db/dm.h"
 #include "db/untBaseDao.h"
 #include "support/Fixtures.h"
 #include "support/SqlCheck.h"
@@ -292,6 +294,65 @@ TEST_F(BaseDaoTest, CloseEndsTheConnection) {
     EXPECT_THROW(dao.carregaLista(list), Exception);
     // A closed object can open again.
     EXPECT_TRUE(dao.iniciarConexaoBaseCel(path));
+}
+
+// Two companies on one central database, each with its own agent: the company that first runs with
+// scoped keys continues from the unscoped state (and keeps it current); another company starts from the
+// initial values; each advances only its own keys.
+TEST_F(BaseDaoTest, TwoCompaniesKeepTheirOwnSyncStateAndTheFirstContinuesFromTheUnscopedOne) {
+    {
+        TBaseDAO antiga;  // an older version's state, before keys were scoped
+        antiga.iniciarConexaoBaseCel(path);
+    }
+    setValue("UltimaAtualizacaoProdutos", "77");
+    TDataModule1& dm = CreateDataModule1();
+    const std::string a = "servidor:/dados/EMPRESA01.FDB";
+    const std::string b = "servidor:/dados/EMPRESA02.FDB";
+    const std::string escopoA = TBaseDAO::EscopoDaEmpresa(a);
+    const std::string escopoB = TBaseDAO::EscopoDaEmpresa(b);
+    EXPECT_EQ(escopoA.size(), 16u);
+    EXPECT_NE(escopoA, escopoB);
+    EXPECT_EQ(TBaseDAO::EscopoDaEmpresa("  " + a + " "), escopoA);
+    EXPECT_EQ(TBaseDAO::EscopoDaEmpresa(""), "");
+
+    auto carrega = [&](const std::string& base) {
+        dm.Base = base;
+        TBaseDAO dao;
+        dao.iniciarConexaoBaseCel(path);
+        std::unique_ptr<TConfiguracoes> cfg;
+        dao.carregaConfig(cfg);
+        return cfg->UltimaAtualizacaoProdutos;
+    };
+    auto grava = [&](const std::string& base, const std::string& valor) {
+        dm.Base = base;
+        TBaseDAO dao;
+        dao.iniciarConexaoBaseCel(path);
+        dao.AtualizaChaveRavikForcaVenda("UltimaAtualizacaoProdutos", valor);
+    };
+
+    EXPECT_EQ(carrega(a), 77);
+    EXPECT_EQ(valueOf(TBaseDAO::kDonaDasChavesSemEscopo), escopoA);
+    EXPECT_EQ(valueOf("UltimaAlteracaoClientes#" + escopoA), kCreationStamp);
+    grava(a, "90");
+    EXPECT_EQ(carrega(b), 0) << "another company does not start from the first one's watermark";
+    grava(b, "5");
+    EXPECT_EQ(carrega(b), 5);
+    EXPECT_EQ(carrega(a), 90);
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos"), "90") << "the unscoped key follows the first company";
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#" + escopoA), "90");
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#" + escopoB), "5");
+    EXPECT_EQ(rows().size(), 18u * 3 + 1);
+
+    // A company chosen after the connection opened (the configuration window) writes its own keys.
+    dm.Base = "";
+    TBaseDAO janela;
+    janela.iniciarConexaoBaseCel(path);
+    const std::string c = "servidor:/dados/EMPRESA03.FDB";
+    dm.Base = c;
+    janela.AtualizaChaveRavikForcaVenda("DataInicioSincronizacao", "01/12/2026");
+    EXPECT_EQ(valueOf("DataInicioSincronizacao#" + TBaseDAO::EscopoDaEmpresa(c)), "01/12/2026");
+    EXPECT_NE(valueOf("DataInicioSincronizacao"), "01/12/2026");
+    DestroyDataModule1();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/Errors.h"
 #include "core/ProgramFolder.h"
 #include "db/dm.h"
+#include "db/untBaseDao.h"
 #include "support/Fixtures.h"
 #include "support/SqlCheck.h"
 #include "support/TempDir.h"
@@ -119,6 +120,13 @@ TEST_F(ContextTest, ProximoIdTakesTheGeneratorOrFallsBackToMaxPlusOne) {
     EXPECT_EQ(dm.ProximoID("PRODUTOS", "ID_PRODUTO"), 42);
     EXPECT_EQ(check.scalar("select gen_id(G_PRODUTOS, 0) from rdb$database"), "42");
     EXPECT_EQ(dm.ProximoID("PRODUTOS", "ID_PRODUTO"), 43);
+    // A generator behind its table (a restored backup): a key that a row holds is never handed out; the
+    // generator moves past the largest key in use.
+    const std::string maior = check.scalar("select max(ID_PRODUTO) from PRODUTOS");
+    check.exec({"set generator G_PRODUTOS to 100"});  // product 101 exists
+    EXPECT_EQ(dm.ProximoID("PRODUTOS", "ID_PRODUTO"), std::stoi(maior) + 1);
+    EXPECT_EQ(check.scalar("select gen_id(G_PRODUTOS, 0) from rdb$database"), std::to_string(std::stoi(maior) + 1));
+    check.exec({"set generator G_PRODUTOS to 41"});
 
     // No generator G_CATEGORIA: the largest key (3) plus one, as often as asked.
     EXPECT_EQ(dm.ProximoID("CATEGORIA", "ID_CATEGORIA"), 4);
@@ -229,7 +237,11 @@ TEST_F(ContextTest, LoadsSyncStateAndCompanySettings) {
     ASSERT_TRUE(dm.Configuracoes);
     EXPECT_EQ(dm.Configuracoes->PrimeiraSincronizacaoRealizada, 0);
     test::SqlCheck central(dm.BaseCel);
-    EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo"), "18");
+    // The 18 keys, the company's own copy of each, and the note of whose state the plain keys hold.
+    EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave not like '%#%'"), "19");
+    EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave like '%#" +
+                             TBaseDAO::EscopoDaEmpresa(dm.Base) + "'"),
+              "18");
 
     dm.Configuracoes->UltimaAtualizacaoProdutos = 5;
     dm.carregaConfigCelSig();

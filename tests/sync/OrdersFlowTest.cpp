@@ -97,12 +97,13 @@ protected:
             if (req.path == "/web_api/orders/") r.push_back(req.param("modified"));
         return r;
     }
-    // The keys written, in order, without the stamp that accompanies each of them.
+    // The keys written, in order, without the stamp that accompanies each of them (the company's own
+    // copies, written alongside, left out).
     Linhas chavesGravadas() {
         SqlCheck central(run.centralPath);
         return central.rows(
             "select CHAVE, coalesce(VALOR, '') from CHAVES_GRAVADAS where CHAVE <> 'DataUltimaSincronizacao' "
-            "order by SEQ");
+            "and CHAVE not like '%#%' order by SEQ");
     }
 
     SyncRun run;
@@ -205,6 +206,26 @@ TEST_F(OrdersFlowTest, AnOrderTheStoreListsAgainIsImportedOnce) {
               std::string::npos);
     EXPECT_NE(run.console().find("TPedidovendas: pedido 4711 da loja já importado, ignorado.\n"),
               std::string::npos);
+}
+
+// The orders' generator is behind the table (a restored backup): the imported order gets a key that no
+// order holds, and the ERP's order 203 and its items stay as they were.
+TEST_F(OrdersFlowTest, AGeneratorBehindItsTableNeverLetsAnImportedOrderReplaceAnExistingOne) {
+    const Linhas antes = erp("select ID_PEDIDOVENDA, ID_INTEGRACAOTERCEIROS, TOTAL from PEDIDOVENDAS order by 1");
+    const Linhas itensAntes = erp("select ID_LISTAPEDIDOVENDA, ID_PEDIDOVENDA, ID_ITEM from LISTAPEDIDOVENDA order by 1");
+    SqlCheck(run.erpPath).exec({"set generator G_PEDIDOVENDAS to 202"});  // order 203 exists
+    pedido(9001, "2026-12-13 11:00:00");
+    EXPECT_TRUE(importa());
+    Linhas depois = erp("select ID_PEDIDOVENDA, ID_INTEGRACAOTERCEIROS, TOTAL from PEDIDOVENDAS order by 1");
+    ASSERT_EQ(depois.size(), antes.size() + 1);
+    EXPECT_EQ(depois.back()[1], "9001");
+    EXPECT_GT(std::stoi(depois.back()[0]), 204);
+    depois.pop_back();
+    EXPECT_EQ(depois, antes);
+    Linhas itens = erp("select ID_LISTAPEDIDOVENDA, ID_PEDIDOVENDA, ID_ITEM from LISTAPEDIDOVENDA order by 1");
+    ASSERT_EQ(itens.size(), itensAntes.size() + 1);
+    itens.pop_back();
+    EXPECT_EQ(itens, itensAntes);
 }
 
 TEST_F(OrdersFlowTest, ASecondPageStartsAtTheLastListedOrdersOwnSecond) {
