@@ -169,7 +169,8 @@ struct TParametrosEnvio {
     std::string (*colecao)(const E&);                         // store path of the record's collection
     void (*montaCorpo)(const TObjectList<E>&, std::string&);  // body of the batch
     bool respostaCriacaoNoConsole;                            // write the create answer on a console line
-    bool (*gravaId)(const E&, int32_t idLoja);                // write the new store id back
+    bool (*gravaId)(const E&, int32_t idLoja);                // write the new store id back; null: the
+                                                              // ERP keeps no store id of this kind
     const char* tabelaErro;                                   // ERROVALIDACAO.TABELA
     std::vector<std::string> caminhoMensagem;                 // members leading to the store's message
     int32_t (*idErro)(const E&, const nlohmann::ordered_json& recusa);  // ERROVALIDACAO.ID_TABELA
@@ -294,7 +295,8 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
         if (p.prefixaOutrasFalhas) throw Exception(std::string(p.operacao) + ": " + erro.what());
         throw;
     }
-    if (atualizacao) return;
+    // Nothing to write back: the store created the record, with or without telling its id.
+    if (atualizacao || !p.gravaId) return;
     // The store may hold the record now without our knowing its id: set aside, it is not created again
     // until the ERP changes it.
     const int32_t novo = IdDaResposta(resposta);

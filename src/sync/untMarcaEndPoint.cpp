@@ -18,7 +18,7 @@ const TParametrosEnvio<TMarca> kEnvioMarcas{
     [](const TMarca&) { return std::string(kMarcas); },
     &montaJsonMarca,
     true,
-    [](const TMarca&, int32_t) { return true; },  // the ERP keeps no store id for brands
+    nullptr,  // the ERP keeps no store id for brands
     "MARCA",
     {"msg"},
     [](const TMarca& m, const nlohmann::ordered_json&) { return m.Id_marca; },

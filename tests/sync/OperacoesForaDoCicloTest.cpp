@@ -80,6 +80,27 @@ TEST_F(FluxoTeste, ARefusedBrandIsRecordedAndTheOthersStillGo) {
     EXPECT_EQ(chave("UltimaAtualizacaoMarcas"), valor("select max(ULTIMAATUALIZACAO) from MARCA"));
 }
 
+TEST_F(FluxoTeste, ABrandCreatedWithoutItsIdInTheAnswerIsNotSetAside) {
+    config().UltimaAtualizacaoMarcas = 0;
+    sim::Fault semId;
+    semId.method = "POST";
+    semId.pathPattern = "/web_api/products/brands/?";
+    semId.serve = true;
+    semId.body = R"({"message": "Created", "code": 201})";
+    sim.addFault(semId);
+    EXPECT_TRUE(TMarcaService().doEnviar());
+    EXPECT_TRUE(errosValidacao().empty());
+    EXPECT_EQ(sim.records("brands").size(), 3u);
+
+    // Changed again, it is found in the store by its slug and updated.
+    config().UltimaAtualizacaoMarcas = contador(*this, "select ULTIMAATUALIZACAO from MARCA where ID_MARCA = 1");
+    erp->exec({"update MARCA set DESCRICAO = DESCRICAO where ID_MARCA = 1"});
+    sim.clearRequests();
+    EXPECT_TRUE(TMarcaService().doEnviar());
+    for (const auto& r : pedidos("/web_api/products/brands")) EXPECT_NE(r.method, "POST");
+    EXPECT_EQ(sim.records("brands").size(), 3u);
+}
+
 TEST_F(FluxoTeste, CategoriesAreReadAndNeverSent) {
     const std::string marcas = chave("UltimaAtualizacaoMarcas");
     const std::string fabricantes = chave("UltimaAtualizacaoFabricantes");
