@@ -127,13 +127,31 @@ TDateTime InicioDoFiltro(const std::string& alteradoApos) {
     return DeSegundos(EmSegundos(LeDataHoraLoja(alteradoApos)) - 1);
 }
 
-TDateTime ContinuacaoDaLista(TDateTime ultimoListado, const std::string& alteradoApos) {
+TDateTime MarcaDaLista(TDateTime ultimoListado, const std::string& alteradoApos) {
     const int64_t filtro = EmSegundos(LeDataHoraLoja(alteradoApos));
-    const int64_t ultimo = EmSegundos(ultimoListado);
-    if (ultimo > filtro) return DeSegundos(ultimo - 1);
-    WriteLine("A página inteira da loja tem o horário " + alteradoApos +
-              ": a próxima página começa um segundo depois.");
-    return DeSegundos(filtro);
+    const int64_t ultimo = ultimoListado > 0 ? EmSegundos(ultimoListado) : 0;
+    return DeSegundos(std::max(filtro, ultimo) - 1);
+}
+
+std::string ParametrosDaLista(const char* campo, const std::string& alteradoApos, int pagina) {
+    std::string parametros = std::string("&") + campo + "=" + alteradoApos;
+    if (pagina > 1) parametros += "&page=" + std::to_string(pagina);
+    return parametros;
+}
+
+void FechaPaginaDaLista(const json& documento, int pagina, TDateTime ultimoListado, const std::string& alteradoApos,
+                        int32_t limitou) {
+    TConfiguracoes& config = DataModule1().Config();
+    if (pagina > 1) {
+        const json* paginacao = documento.is_object() ? MembroPresente(documento, "paging") : nullptr;
+        const auto dada = paginacao && paginacao->is_object() ? LeInteiro(*paginacao, "page") : std::nullopt;
+        if (dada.value_or(0) != pagina)
+            throw Exception("a loja tem mais registros com o horário " + alteradoApos +
+                            " do que cabem numa página e não devolveu a página " + std::to_string(pagina) +
+                            " da lista; a próxima execução lê esse segundo de novo");
+    }
+    config.UltimaAlteracaoIntegracao = MarcaDaLista(ultimoListado, alteradoApos);
+    config.MeusPedidosLimitouRegistros = limitou;
 }
 
 // ---- the endpoint --------------------------------------------------------------------------------
@@ -153,12 +171,13 @@ void PreencheClienteDaLoja(const json& cliente, TClientes& destino) {
     if (destino.Nome.empty()) destino.Nome = destino.Razaosocial;
 }
 
-TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string& AlteradoApos) {
+TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string& AlteradoApos, int pagina) {
     try {
         TConfiguracoes& config = DataModule1().Config();
         const std::string token = tokenAcesso();
-        const std::string resposta =
-            get(urlLoja("/web_api/customers?access_token=" + token + "&created=" + AlteradoApos), token);
+        const std::string resposta = get(
+            urlLoja("/web_api/customers?access_token=" + token + ParametrosDaLista("created", AlteradoApos, pagina)),
+            token);
         // Only the list's answer says whether another page follows.
         const int32_t limitou = config.MeusPedidosLimitouRegistros;
         const json documento = LeRespostaDaLoja(resposta);
@@ -173,7 +192,7 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
             const json& elemento = (*lista)[i];
             const json* resumo = ObjetoDoMembro(elemento, "Customer");
             if (const auto criado = resumo ? LeTexto(*resumo, "created") : std::nullopt)
-                ultimoCriado = LeDataHoraLoja(*criado);
+                ultimoCriado = std::max(ultimoCriado, LeDataHoraLoja(*criado));
             const int32_t idLoja = resumo ? IdDaLoja(*resumo) : 0;
             if (idLoja < 1) {
                 WriteLine("O elemento " + std::to_string(i) +
@@ -197,9 +216,7 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
             WriteLine("End point Clientes: " + std::to_string(registro->Id_integracaoterceiros));
             clientes.push_back(std::move(registro));
         }
-        if (limitou != 0 && !lista->empty())
-            config.UltimaAlteracaoIntegracao = ContinuacaoDaLista(ultimoCriado, AlteradoApos);
-        config.MeusPedidosLimitouRegistros = limitou;
+        FechaPaginaDaLista(documento, pagina, ultimoCriado, AlteradoApos, limitou);
         return clientes;
     } catch (const std::exception& e) {
         throw Exception(std::string("TClientesEndPoint.doGetClientesOrbelo: ") + e.what());

@@ -24,19 +24,30 @@ std::string DataHoraLoja(TDateTime valor);
 //
 // The sync-state times of the inbound flows mean "everything up to and including this second has
 // been read": a list request asks for the records from the second after it on (the store's filter is
-// inclusive and its times have whole seconds).
+// inclusive and its times have whole seconds). They are always times that the store itself listed,
+// never this machine's clock: a machine whose clock or time zone differs from the store's skips nothing.
 
 // The filter text of a list request: the later of the two times, plus one second.
 std::string FiltroDaLista(TDateTime integracao, TDateTime propria);
 // The time up to which everything had been read when the list filtered by `alteradoApos` was asked for:
 // the second before it.
 TDateTime InicioDoFiltro(const std::string& alteradoApos);
-// After a page that the store cut short (MEUSPEDIDOS_LIMITOU_REGISTROS), where the next page starts:
-// the second before the last listed record's own time (in the field that the list filters on), so that
-// records of that same second beyond the page are listed again rather than skipped. When the whole page
-// lies within the filter's own second, the next page starts one second later instead, so that a run
-// always ends (console line), at the risk of skipping records of that second beyond the page.
-TDateTime ContinuacaoDaLista(TDateTime ultimoListado, const std::string& alteradoApos);
+// Where a flow stands after one page of its list filtered by `alteradoApos`, given the largest time the
+// page listed in the field the list filters on (0 for none): the second before that time, so that the
+// next request lists that second again (records the store adds within it after this request are not
+// skipped; what was read already is recognised and left alone); the filter's own start when the page
+// listed nothing later. A page cut short that lies wholly within the filter's own second moves
+// nothing: the next page of the same filter is asked for by number (ParametrosDaLista).
+TDateTime MarcaDaLista(TDateTime ultimoListado, const std::string& alteradoApos);
+// The query parameters of a list request: "&<campo>=<filtro>", and "&page=<n>" from the second page of
+// the same filter on.
+std::string ParametrosDaLista(const char* campo, const std::string& alteradoApos, int pagina);
+// After one page of a list: the in-memory UltimaAlteracaoIntegracao := MarcaDaLista, and
+// MeusPedidosLimitouRegistros := `limitou` (what the list's answer said). A page asked for by number
+// that the store did not give (its answer's "paging" names another page, or none) raises an error that
+// says so: the store cannot page further, and the step ends without moving its watermark.
+void FechaPaginaDaLista(const nlohmann::json& documento, int pagina, TDateTime ultimoListado,
+                        const std::string& alteradoApos, int32_t limitou);
 
 // ---- the endpoint --------------------------------------------------------------------------------
 
@@ -61,11 +72,10 @@ public:
     // The customers created in the store at or after the filter time `AlteradoApos`
     // ("yyyy-mm-dd hh:mm:ss"), one page in ascending order of creation, each read in full from its own
     // address and mapped onto a new TClientes (CPF and CNPJ formatted, phone layouts, "type" "0" a
-    // person). After a page cut short, the in-memory UltimaAlteracaoIntegracao is set to
-    // ContinuacaoDaLista of the last customer's "created"; MeusPedidosLimitouRegistros is left as the
-    // list's answer set it. Every failure is raised as "TClientesEndPoint.doGetClientesOrbelo: " +
-    // message.
-    TObjectList<TClientes> doGetClientesOrbelo(const std::string& AlteradoApos);
+    // person). `pagina`: the page of that filter (ParametrosDaLista). After the page, FechaPaginaDaLista
+    // with the last customer's "created". Every failure is raised as
+    // "TClientesEndPoint.doGetClientesOrbelo: " + message.
+    TObjectList<TClientes> doGetClientesOrbelo(const std::string& AlteradoApos, int pagina = 1);
 };
 
 // Fills a customer from the store's "Customer" object (the mapping of the customers' import). Throws

@@ -35,11 +35,6 @@ const TParametrosEntrada kEntradaClientes{
 
 // ---- the import passes ---------------------------------------------------------------------------
 
-TDateTime MarcaAposListaCompleta(TDateTime antesDaLista) {
-    const double segundos = std::floor(antesDaLista * 86400.0 + 1e-6);
-    return (segundos - 1) / 86400.0;
-}
-
 void FalhaDaEntrada(const TParametrosEntrada& p, const std::exception& erro) {
     TDataModule1& dm = DataModule1();
     if (dm.transacaoAtiva()) {
@@ -70,8 +65,8 @@ bool TClientesService::doEnviar() {
 bool TClientesService::doGetClientes() {
     TClientesEndPoint endpoint(FOpcoes);
     TPassadaEntrada<TClientes> passada;
-    passada.lista = [&](const std::string& alteradoApos) {
-        return endpoint.doGetClientesOrbelo(alteradoApos);
+    passada.lista = [&](const std::string& alteradoApos, int pagina) {
+        return endpoint.doGetClientesOrbelo(alteradoApos, pagina);
     };
     TTextosLivres textos("CLIENTES");
     passada.prepara = [&](TClientes& c) {

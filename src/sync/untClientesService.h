@@ -42,8 +42,8 @@ struct TParametrosEntrada {
 // What a flow does with its records.
 template <class E>
 struct TPassadaEntrada {
-    // The store's records from the filter time on (one page).
-    std::function<TObjectList<E>(const std::string& alteradoApos)> lista;
+    // The store's records from the filter time on: page `pagina` of that filter.
+    std::function<TObjectList<E>(const std::string& alteradoApos, int pagina)> lista;
     // Before the record's transaction: its console line, defaults.
     std::function<void(E&)> prepara;
     // Inside the record's own transaction: the duplicate test and the write.
@@ -54,9 +54,6 @@ struct TPassadaEntrada {
         chavesDaPassada;
 };
 
-// The time watermark of a pass that began its list request at `antesDaLista` and got every record
-// matching: the second before, since records of that same second may have come after the request.
-TDateTime MarcaAposListaCompleta(TDateTime antesDaLista);
 // Raises a failure of an import as "<operacao>: " + message, after writing the message on the console
 // and cancelling the record in progress.
 [[noreturn]] void FalhaDaEntrada(const TParametrosEntrada& p, const std::exception& erro);
@@ -65,26 +62,29 @@ TDateTime MarcaAposListaCompleta(TDateTime antesDaLista);
 // in-memory UltimaAlteracaoIntegracao and the flow's own time, plus one second; the flow's own alone
 // for a first pass when p.primeiraPelaPropria), the list, its count on the console, each record saved
 // in a transaction of its own with its progress line, the flow's keys, then p.chaveMarca := the
-// watermark: where the next page starts after a page cut short (see ContinuacaoDaLista), otherwise
-// MarcaAposListaCompleta. The in-memory UltimaAlteracaoIntegracao holds, between passes, the time up
-// to which everything has been read. A record that the ERP cannot hold is rolled back alone and set
-// aside (IgnoraRegistroDaLoja); the pass goes on and its watermark passes it. True; every other failure
-// (the store's or the connection's, a locked row) through FalhaDaEntrada (records committed before it
-// stay, no key of the failing pass is written).
+// watermark that the endpoint left in the in-memory UltimaAlteracaoIntegracao (MarcaDaLista: a time
+// the store listed, never this machine's clock). A page cut short that moved nothing (the whole page
+// within the filter's own second) is followed by the next page of the same filter. A record that the
+// ERP cannot hold is rolled back alone and set aside (IgnoraRegistroDaLoja); the pass goes on and its
+// watermark passes it. True; every other failure (the store's or the connection's, a locked row)
+// through FalhaDaEntrada (records committed before it stay, no key of the failing pass is written).
 template <class E>
 bool ExecutaPassadasEntrada(TServiceBase& servico, const TParametrosEntrada& p, const TPassadaEntrada<E>& f) {
     TDataModule1& dm = DataModule1();
     TConfiguracoes& config = dm.Config();
     try {
+        std::string filtro;
+        int pagina = 1;
         for (bool primeira = true;; primeira = false) {
-            const TDateTime integracao =
-                primeira && p.primeiraPelaPropria ? 0 : config.UltimaAlteracaoIntegracao;
-            const std::string filtro = FiltroDaLista(integracao, config.*p.marcaPropria);
+            if (pagina == 1) {
+                const TDateTime integracao =
+                    primeira && p.primeiraPelaPropria ? 0 : config.UltimaAlteracaoIntegracao;
+                filtro = FiltroDaLista(integracao, config.*p.marcaPropria);
+            }
             const TDateTime lidoAte = InicioDoFiltro(filtro);
             config.UltimaAlteracaoIntegracao = lidoAte;
             config.MeusPedidosLimitouRegistros = 0;
-            const TDateTime antesDaLista = Now();
-            TObjectList<E> registros = f.lista(filtro);
+            TObjectList<E> registros = f.lista(filtro, pagina);
             const bool cortada = config.MeusPedidosLimitouRegistros != 0;
             WriteLine(p.linhaLista + std::to_string(registros.size()));
             for (size_t i = 0; i < registros.size(); ++i) {
@@ -103,12 +103,12 @@ bool ExecutaPassadasEntrada(TServiceBase& servico, const TParametrosEntrada& p, 
                 }
                 MostraProgresso(p.rotulo, static_cast<int>(i + 1), static_cast<int>(registros.size()));
             }
-            const TDateTime marca =
-                cortada ? config.UltimaAlteracaoIntegracao : MarcaAposListaCompleta(antesDaLista);
+            const TDateTime marca = config.UltimaAlteracaoIntegracao;
             if (f.chavesDaPassada) f.chavesDaPassada(registros, filtro, marca);
             servico.AtualizaBaseCelRavikForcaVenda(p.chaveMarca, ShortDateLongTime(marca));
-            // A page cut short that moved nothing forward would be asked for again and again.
-            if (!cortada || config.UltimaAlteracaoIntegracao <= lidoAte) return true;
+            if (!cortada) return true;
+            // A page cut short within the filter's own second: the next page of the same filter.
+            pagina = marca <= lidoAte ? pagina + 1 : 1;
         }
     } catch (const std::exception& erro) {
         FalhaDaEntrada(p, erro);

@@ -29,12 +29,14 @@ TDateTime Data(const json& objeto, const char* nome) {
 
 TContasReceberEndPoint::TContasReceberEndPoint(TransportOptions opcoes) : TComunicacao(opcoes) {}
 
-TObjectList<TContasreceber> TContasReceberEndPoint::doGetContasReceber(const std::string& AlteradoApos) {
+TObjectList<TContasreceber> TContasReceberEndPoint::doGetContasReceber(const std::string& AlteradoApos, int pagina) {
     try {
         TConfiguracoes& config = DataModule1().Config();
         const std::string token = TEndPointBase::tokenAcesso();
-        const std::string resposta = get(
-            TEndPointBase::urlLoja("/web_api/payments/?access_token=" + token + "&created=" + AlteradoApos), token);
+        const std::string resposta =
+            get(TEndPointBase::urlLoja("/web_api/payments/?access_token=" + token +
+                                       ParametrosDaLista("created", AlteradoApos, pagina)),
+                token);
         const int32_t limitou = config.MeusPedidosLimitouRegistros;
         WriteLine(resposta);
         const json documento = LeRespostaDaLoja(resposta);
@@ -62,9 +64,7 @@ TObjectList<TContasreceber> TContasReceberEndPoint::doGetContasReceber(const std
             conta->Dataquitacaoparcela = Data(*pagamento, "date");
             contas.push_back(std::move(conta));
         }
-        if (limitou != 0 && !lista->empty())
-            config.UltimaAlteracaoIntegracao = ContinuacaoDaLista(ultimoCriado, AlteradoApos);
-        config.MeusPedidosLimitouRegistros = limitou;
+        FechaPaginaDaLista(documento, pagina, ultimoCriado, AlteradoApos, limitou);
         return contas;
     } catch (const std::exception& e) {
         throw Exception(std::string("TContasReceberEndPoint.doGetContasReceber: ") + e.what());

@@ -18,10 +18,11 @@ public:
     // into Id_integracaoterceiros, "order_id" into Id_pvintegracaoterceiros, "payment_method_id" (when
     // not empty) into Id_opintegracaoterceiros, "payment_place" into Observacao, "value" into
     // Valorrecebido, "date" into Dataquitacaoparcela; console line "jsArr.Size: <count>". An element
-    // without a "Payment" or an id is skipped with a console line. After a page cut short, the in-memory
-    // UltimaAlteracaoIntegracao is set to where the next page starts. Failures of the request or of a
-    // value are raised as "TContasReceberEndPoint.doGetContasReceber: " + message.
-    TObjectList<TContasreceber> doGetContasReceber(const std::string& AlteradoApos);
+    // without a "Payment" or an id is skipped with a console line. `pagina`: the page of that filter
+    // (ParametrosDaLista); after the page, FechaPaginaDaLista with the last payment's "created".
+    // Failures of the request or of a value are raised as "TContasReceberEndPoint.doGetContasReceber: " +
+    // message.
+    TObjectList<TContasreceber> doGetContasReceber(const std::string& AlteradoApos, int pagina = 1);
     // Writes the list's object serialisation on the console; sends nothing.
     void doEnviaContasReceber(const TObjectList<TContasreceber>& contas);
     // Does nothing.

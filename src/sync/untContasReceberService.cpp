@@ -34,7 +34,9 @@ bool TContasReceberService::doGetPagamentos() {
     TContasReceberEndPoint endpoint(FOpcoes);
     const TConfiguracoes& config = DataModule1().Config();
     TPassadaEntrada<TContasreceber> passada;
-    passada.lista = [&](const std::string& alteradoApos) { return endpoint.doGetContasReceber(alteradoApos); };
+    passada.lista = [&](const std::string& alteradoApos, int pagina) {
+        return endpoint.doGetContasReceber(alteradoApos, pagina);
+    };
     passada.prepara = [&](TContasreceber& conta) {
         WriteLine("Service Contas Receber: " + std::to_string(conta.Id_integracaoterceiros));
         if (config.UsarEmpresaCliente != 1) conta.Id_empresa = config.Id_empresapalm;

@@ -126,12 +126,13 @@ std::unique_ptr<TPedidovendas> NovoPedido() {
 
 TPedidovendasEndPoint::TPedidovendasEndPoint(TransportOptions opcoes) : TEndPointBase(opcoes) {}
 
-TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::string& AlteradoApos) {
+TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::string& AlteradoApos, int pagina) {
     try {
         TConfiguracoes& config = DataModule1().Config();
         const std::string token = tokenAcesso();
-        const json documento = ObjetoDaResposta(
-            get(urlLoja("/web_api/orders/?access_token=" + token + "&modified=" + AlteradoApos), token));
+        const json documento = ObjetoDaResposta(get(
+            urlLoja("/web_api/orders/?access_token=" + token + ParametrosDaLista("modified", AlteradoApos, pagina)),
+            token));
         // Only the list's answer says whether another page follows.
         const int32_t limitou = config.MeusPedidosLimitouRegistros;
         const json* lista = MembroPresente(documento, "Orders");
@@ -156,7 +157,7 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
                     } else if (membro.key() == "Order") {
                         const json& resumo = membro.value();
                         if (const auto modificado = resumo.is_object() ? LeTexto(resumo, "modified") : std::nullopt)
-                            ultimoModificado = LeDataHoraLoja(*modificado);
+                            ultimoModificado = std::max(ultimoModificado, LeDataHoraLoja(*modificado));
                         const int32_t idLoja = IdDaLoja(resumo);
                         if (idLoja < 1) continue;
                         const json completo = ObjetoDaResposta(
@@ -193,9 +194,7 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
                 pedidos.push_back(std::move(pedido));
             }
         }
-        if (limitou != 0 && !lista->empty())
-            config.UltimaAlteracaoIntegracao = ContinuacaoDaLista(ultimoModificado, AlteradoApos);
-        config.MeusPedidosLimitouRegistros = limitou;
+        FechaPaginaDaLista(documento, pagina, ultimoModificado, AlteradoApos, limitou);
         return pedidos;
     } catch (const std::exception& e) {
         throw Exception(std::string("TPedidoVendasEndPoint.doGetPedidoVenda: ") + e.what());

@@ -25,10 +25,10 @@ public:
     // customer id in Id_cliente ("0" gives 1), amounts read with a point, one item per product sold,
     // the delivery address from a "Customer" object of at least two members. An order whose list
     // element carries a "status_custom_id" other than null is listed on the console and left out.
-    // After a page cut short, the in-memory UltimaAlteracaoIntegracao is set to ContinuacaoDaLista of
-    // the last order's "modified"; MeusPedidosLimitouRegistros is left as the list's answer set it.
-    // Every failure is raised as "TPedidoVendasEndPoint.doGetPedidoVenda: " + message.
-    TObjectList<TPedidovendas> doGetPedidosVendas(const std::string& AlteradoApos);
+    // `pagina`: the page of that filter (ParametrosDaLista). After the page, FechaPaginaDaLista with the
+    // last order's "modified". Every failure is raised as "TPedidoVendasEndPoint.doGetPedidoVenda: " +
+    // message.
+    TObjectList<TPedidovendas> doGetPedidosVendas(const std::string& AlteradoApos, int pagina = 1);
 
     // PUT of the order's status body (status_id, shipment, shipment_value, store_note) to
     // "/web_api/orders/<store id>"; the answer goes to the console and is the result. A refused token is

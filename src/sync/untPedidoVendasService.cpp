@@ -62,8 +62,8 @@ bool TPedidoVendasService::doGetPedidosVendas() {
     const TDados3& padrao = *dados3->front();
 
     TPassadaEntrada<TPedidovendas> passada;
-    passada.lista = [&](const std::string& alteradoApos) {
-        return endpoint.doGetPedidosVendas(alteradoApos);
+    passada.lista = [&](const std::string& alteradoApos, int pagina) {
+        return endpoint.doGetPedidosVendas(alteradoApos, pagina);
     };
     TTextosLivres textosPedido("PEDIDOVENDAS");
     TTextosLivres textosItem("LISTAPEDIDOVENDA");

@@ -398,9 +398,10 @@ TEST_F(ClientesImportacaoTest, StoreCustomersAreImportedWithTheirMapping) {
                               "Service Clientes: 5001\nTClientes", "\rEnviando 2 Clientes de 2 (100%)..."})
         EXPECT_NE(console.find(linha), std::string::npos) << linha;
 
-    // Keys: the first customer's modification time, then everything up to the second before the list.
+    // Keys: the first customer's modification time, then everything up to the second before the last
+    // customer's own creation time.
     EXPECT_EQ(run.chave("UltimaAlteracaoClientes"), "13/12/2026 11:30:00");
-    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32");
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 11:59:59");
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 
@@ -436,7 +437,8 @@ TEST_F(ClientesImportacaoTest, APassWithNothingNewWritesOnlyItsWatermark) {
     EXPECT_TRUE(importa());
     EXPECT_EQ(filtros(), (std::vector<std::string>{"2020-03-07 10:00:01"}));
     EXPECT_EQ(run.chave("UltimaAlteracaoClientes"), clientesAntes);
-    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32");
+    // Nothing listed: the watermark stays where it was (this machine's clock plays no part).
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "07/03/2020 10:00:00");
     EXPECT_NE(run.console().find("clientesOrbeloCorpList: 0\n"), std::string::npos);
 
     // Equal times: the customers' own time plus one second.
@@ -447,26 +449,43 @@ TEST_F(ClientesImportacaoTest, APassWithNothingNewWritesOnlyItsWatermark) {
     EXPECT_EQ(filtros(), (std::vector<std::string>{"2020-03-06 09:00:01"}));
 }
 
-TEST_F(ClientesImportacaoTest, PagesContinueFromTheLastListedCustomersOwnSecond) {
-    // Pages of two; the second and third customers share a second across the page boundary.
+TEST_F(ClientesImportacaoTest, PagesContinueFromTheLastListedSecondAndPageThroughASecondLongerThanAPage) {
+    // Pages of two; three customers share one second, across a page boundary.
     run.sim.setPageSize(2);
     cliente("Cliente A", "2026-12-13 11:00:00", {{"cpf", "11111111111"}, {"type", "0"}});
     cliente("Cliente B", "2026-12-13 11:00:05", {{"cpf", "22222222222"}, {"type", "0"}});
     cliente("Cliente C", "2026-12-13 11:00:05", {{"cpf", "33333333333"}, {"type", "0"}});
-    cliente("Cliente D", "2026-12-13 11:00:09", {{"cpf", "44444444444"}, {"type", "0"}});
+    cliente("Cliente D", "2026-12-13 11:00:05", {{"cpf", "44444444444"}, {"type", "0"}});
+    cliente("Cliente E", "2026-12-13 11:00:09", {{"cpf", "55555555555"}, {"type", "0"}});
     EXPECT_TRUE(importa());
     // The second page starts at B's own second, so C is not skipped; that page lies within its filter's
-    // second, so the third starts one second later.
-    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 10:00:01", "2026-12-13 11:00:05",
-                                                   "2026-12-13 11:00:06"}));
-    EXPECT_NE(run.console().find("A página inteira da loja tem o horário 2026-12-13 11:00:05"),
-              std::string::npos);
-    EXPECT_EQ(
-        importados(),
-        (std::vector<std::vector<std::string>>{
-            {"5001", "Cliente A"}, {"5002", "Cliente B"}, {"5003", "Cliente C"}, {"5004", "Cliente D"}}))
+    // second, so the next one is the same filter's second page.
+    std::vector<std::string> pedidos;
+    for (const auto& req : run.sim.requests())
+        if (req.path == "/web_api/customers")
+            pedidos.push_back(req.param("created") + " p" + (req.param("page").empty() ? "1" : req.param("page")));
+    EXPECT_EQ(pedidos, (std::vector<std::string>{"2026-12-13 10:00:01 p1", "2026-12-13 11:00:05 p1",
+                                                 "2026-12-13 11:00:05 p2"}));
+    EXPECT_EQ(importados(),
+              (std::vector<std::vector<std::string>>{{"5001", "Cliente A"},
+                                                     {"5002", "Cliente B"},
+                                                     {"5003", "Cliente C"},
+                                                     {"5004", "Cliente D"},
+                                                     {"5005", "Cliente E"}}))
         << "B listed twice, imported once";
-    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32");
+    // The store's own time of the last customer, less one second: that second is read again next time.
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 11:00:08");
+
+    // A store that does not give the page asked for ends the step; nothing is skipped.
+    proximaExecucao();
+    cliente("Cliente F", "2026-12-13 11:00:20", {{"cpf", "66666666666"}, {"type", "0"}});
+    cliente("Cliente G", "2026-12-13 11:00:20", {{"cpf", "77777777777"}, {"type", "0"}});
+    cliente("Cliente H", "2026-12-13 11:00:20", {{"cpf", "88888888888"}, {"type", "0"}});
+    run.sim.failNth("GET", "/web_api/customers", 3, 200,
+                    R"({"Customers": [], "paging": {"total": 3, "page": 1, "offset": 0, "limit": 2}})");
+    const std::string erro = SyncRun::mensagemDe([&] { importa(); });
+    EXPECT_NE(erro.find("não devolveu a página 2"), std::string::npos) << erro;
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 11:00:19");
 }
 
 TEST_F(ClientesImportacaoTest, ACustomerCreatedInTheStoreDuringAPassIsImportedByTheNextRun) {
@@ -536,7 +555,7 @@ TEST_F(ClientesImportacaoTest, ACustomerTheErpCannotHoldIsSetAsideAndTheOthersCo
     EXPECT_NE(erros[1][3].find("31/02/1990"), std::string::npos) << erros[1][3];
     EXPECT_EQ(DataModule1().Resumo.totalIgnorados(), 2);
     EXPECT_FALSE(DataModule1().transacaoAtiva());
-    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 14:05:32")
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 11:00:03")
         << "the pass's watermark passes them";
 
     // The next run neither lists them again nor records them again.

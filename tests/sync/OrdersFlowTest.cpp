@@ -176,16 +176,17 @@ TEST_F(OrdersFlowTest, StoreOrdersAreImportedWithTheirItemsAndTheErpDefaults) {
           "\rEnviando 2 Pedido de 2 (100%)..."})
         EXPECT_NE(console.find(linha), std::string::npos) << linha;
 
-    // The change-time text stays empty; the watermark is the second before the list was asked for.
+    // The change-time text stays empty; the watermark is the second before the last order's own time.
     EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", ""},
                                         {"UltimaAlteracaoIntegracao", ""},
-                                        {"UltimaAlteracaoPedidoVendas", "13/12/2026 14:05:32"}}));
+                                        {"UltimaAlteracaoPedidoVendas", "13/12/2026 11:00:19"}}));
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 
 TEST_F(OrdersFlowTest, AnEmptyPassWritesOnlyTheOrdersWatermark) {
     EXPECT_TRUE(importa());
-    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", "13/12/2026 14:05:32"}}));
+    // Nothing listed: the watermark stays where it was (this machine's clock plays no part).
+    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", "13/12/2026 10:00:00"}}));
     EXPECT_NE(run.console().find("pedidoOrbeloCorpList: 0\n"), std::string::npos);
 }
 
@@ -198,7 +199,8 @@ TEST_F(OrdersFlowTest, AnOrderTheStoreListsAgainIsImportedOnce) {
     lojaAltera(4711, "2026-12-13 14:31:00");
     proximaExecucao();
     EXPECT_TRUE(importa());
-    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 14:05:33"}));
+    // From the last order's own second, which is read again.
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 11:00:00"}));
     EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
     EXPECT_EQ(erp("select count(*) from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS = 4711"), (Linhas{{"1"}}));
     EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA"), (Linhas{{"7"}})) << "six of the sample and one";
@@ -236,13 +238,28 @@ TEST_F(OrdersFlowTest, ASecondPageStartsAtTheLastListedOrdersOwnSecond) {
     EXPECT_TRUE(importa());
     EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 10:00:01", "2026-12-13 11:00:30"}));
     EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9002", "2"}, {"9003", "2"}}));
-    // After the first page the watermark stood where the second began; after the last, before the list.
+    // After the first page the watermark stood where the second began; after the last, the second before
+    // the last order's own time.
     EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", ""},
                                         {"UltimaAlteracaoIntegracao", ""},
                                         {"UltimaAlteracaoPedidoVendas", "13/12/2026 11:00:29"},
                                         {"UltimaAlteracaoPedidoVendas", ""},
                                         {"UltimaAlteracaoIntegracao", ""},
-                                        {"UltimaAlteracaoPedidoVendas", "13/12/2026 14:05:32"}}));
+                                        {"UltimaAlteracaoPedidoVendas", "13/12/2026 11:00:29"}}));
+}
+
+// The watermark is a time the store listed, never this machine's clock: with the machine 120 s ahead of
+// the store, an order placed in the store after a run, at a store time before the machine's reading at
+// that run, is imported by the next run.
+TEST_F(OrdersFlowTest, AMachineClockAheadOfTheStoresSkipsNoOrderPlacedBetweenRuns) {
+    RelogioQueAnda relogio(EncodeDateTime(2026, 12, 13, 11, 2, 0));
+    ScopedClock guarda(relogio);
+    pedido(9001, "2026-12-13 10:59:50");
+    EXPECT_TRUE(importa());
+    pedido(9002, "2026-12-13 11:00:30");
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9002", "2"}}));
 }
 
 TEST_F(OrdersFlowTest, AnOrderPlacedInTheStoreDuringAPassIsImportedByTheNextRun) {

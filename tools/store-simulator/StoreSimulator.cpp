@@ -900,7 +900,7 @@ struct StoreSimulator::Impl {
     }
 
     // A list filtered by "created" or "modified" (records whose time is at or after the filter), in
-    // ascending order of that time, one page, with the paging headers.
+    // ascending order of that time (then of id), one page ("page", from 1), with the paging headers.
     Answer list(const KindSpec& spec, const std::optional<long long>& parentId, const httplib::Request& req) {
         std::string field, from;
         for (const char* f : {"modified", "created"}) {
@@ -914,7 +914,8 @@ struct StoreSimulator::Impl {
         // Any other parameter filters by a member's value ("slug=serra-azul").
         std::vector<std::pair<std::string, std::string>> equal;
         for (const auto& [name, value] : req.params)
-            if (name != "access_token" && name != "created" && name != "modified") equal.emplace_back(name, value);
+            if (name != "access_token" && name != "created" && name != "modified" && name != "page")
+                equal.emplace_back(name, value);
         std::vector<const json*> matching;
         for (const auto& r : recs[spec.name]) {
             if (parentId && textOf(r[spec.parentMember]) != std::to_string(*parentId)) continue;
@@ -931,10 +932,19 @@ struct StoreSimulator::Impl {
             if (ta != tb) return ta < tb;
             return idValue((*a)["id"]) < idValue((*b)["id"]);
         });
+        size_t page = 1;
+        if (req.has_param("page")) {
+            const std::string text = req.get_param_value("page");
+            if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoul(text) < 1)
+                return errorAnswer(400, "Página inválida: use um número a partir de 1.");
+            page = std::stoul(text);
+        }
         const size_t total = matching.size();
-        const size_t shown = std::min(total, static_cast<size_t>(pageSize));
+        const size_t offset = std::min(total, (page - 1) * static_cast<size_t>(pageSize));
+        const size_t shown = std::min(total - offset, static_cast<size_t>(pageSize));
         json items = json::array();
-        for (size_t i = 0; i < shown; ++i) {
+        for (size_t i = offset; i < offset + shown; ++i) {
             json element = {{spec.entity, render(spec, *matching[i], false)}};
             if (spec.name == "orders")
                 element["status_custom_id"] = matching[i]->contains("status_custom_id")
@@ -946,9 +956,9 @@ struct StoreSimulator::Impl {
             200,
             {{spec.listName, items},
              {"paging",
-              {{"total", total}, {"page", 1}, {"offset", 0}, {"limit", pageSize}, {"maxLimit", pageSize}}}});
+              {{"total", total}, {"page", page}, {"offset", offset}, {"limit", pageSize}, {"maxLimit", pageSize}}}});
         a.headers = {{"total", std::to_string(total)},
-                     {"MEUSPEDIDOS_LIMITOU_REGISTROS", total > shown ? "1" : "0"}};
+                     {"MEUSPEDIDOS_LIMITOU_REGISTROS", total > offset + shown ? "1" : "0"}};
         return a;
     }
 
