@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <utility>
 
 #include "core/Errors.h"
@@ -234,6 +235,14 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t n) {
         return 4;
     }
     return 0;
+}
+
+std::vector<std::string> CamposDaLinha(const std::string& linha, char separador) {
+    std::vector<std::string> campos;
+    std::stringstream ss(linha);
+    std::string campo;
+    while (std::getline(ss, campo, separador)) campos.push_back(campo);
+    return campos;
 }
 
 }  // namespace orbelo

@@ -3,6 +3,7 @@
 // boundary). Characters the code page lacks become "?"; bytes that are not valid UTF-8 on the way in
 // are taken as code-page bytes.
 #include <string>
+#include <vector>
 
 namespace orbelo {
 
@@ -13,5 +14,7 @@ std::string CodePageToUtf8(const std::string& bytes, const std::string& codePage
 size_t Utf8SequenceLength(const unsigned char* p, size_t n);
 // Number of code points of a UTF-8 text.
 size_t Utf8Length(const std::string& utf8);
+// The fields of one line of the program's own tab-separated files: "a\tb" gives {"a", "b"}.
+std::vector<std::string> CamposDaLinha(const std::string& linha, char separador = '\t');
 
 }  // namespace orbelo

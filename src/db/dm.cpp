@@ -1,4 +1,5 @@
 #include "db/dm.h"
+#include "db/untEscritasProprias.h"
 
 #include <utility>
 

@@ -13,6 +13,8 @@
 
 namespace orbelo {
 
+class TEscritasProprias;
+
 // The store login object as the context sees it; the store client room provides the implementation.
 class ILogin {
 public:
@@ -47,6 +49,9 @@ public:
 
     // The company database connection and its single transaction.
     db::Connection FDConnection;
+
+    // The counters of the agent's own writes (untEscritasProprias.h), read on first use.
+    std::unique_ptr<TEscritasProprias> FEscritasProprias;
 
     // Opens (or re-opens) the company database at Base: user "sysdba" when VersaoBD is 2, otherwise
     // "SYSDBA"; the database password and code page from the settings; dialect 1. The client's own

@@ -6,15 +6,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/ProgramFolder.h"
+#include "core/Text.h"
 #include "db/FDRavikQuery.h"
 #include "db/dm.h"
+#include "db/untEscritasProprias.h"
 #include "platform/AtomicFile.h"
 
 namespace orbelo {
@@ -45,10 +46,7 @@ std::vector<TIdLojaPendente> LeArquivo() {
     std::ifstream in(Caminho(), std::ios::binary);
     std::string linha;
     while (std::getline(in, linha)) {
-        std::vector<std::string> campos;
-        std::stringstream ss(linha);
-        std::string campo;
-        while (std::getline(ss, campo, '\t')) campos.push_back(campo);
+        const std::vector<std::string> campos = CamposDaLinha(linha);
         if (campos.size() != 6) continue;
         TIdLojaPendente e;
         e.base = campos[0];
@@ -164,7 +162,9 @@ void TIdsLojaPendentes::gravaNoErp(const std::string& tabela, const std::string&
         db::TFDRavikQuery q(dm.FDConnection);
         q.SQL.Add("update " + tabela + " set ID_INTEGRACAOTERCEIROS = " + std::to_string(idLoja));
         q.SQL.Add("where " + colunaChave + " = " + std::to_string(chave));
-        q.ExecSQL();
+        q.SQL.Add("returning ULTIMAATUALIZACAO");
+        q.Open();
+        if (!q.IsEmpty() && !q.Fields(0).IsNull()) EscritasProprias().anota(tabela, q.Fields(0).AsInteger());
         if (propria) dm.confirmaTransacao();
     } catch (...) {
         if (propria && dm.transacaoAtiva()) {

@@ -9,8 +9,10 @@ namespace orbelo {
 
 // Runs the single line "update <tabela> set <campo> = <valor> where <where>". True; any failure is
 // raised as prefixoErro + its message. campo and where are the caller's own texts, never values that
-// came from outside.
+// came from outside. With umaLinhaComContador (a key condition on a table with a change counter) the
+// counter that the write gave the row is noted as the agent's own (db/untEscritasProprias.h).
 bool AtualizaCampoIntegracao(const std::string& tabela, const std::string& campo, int32_t valor,
-                             const std::string& where, const std::string& prefixoErro);
+                             const std::string& where, const std::string& prefixoErro,
+                             bool umaLinhaComContador = true);
 
 }  // namespace orbelo

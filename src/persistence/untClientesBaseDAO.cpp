@@ -1,6 +1,7 @@
 #include "persistence/untClientesBaseDAO.h"
 
 #include "core/Format.h"
+#include "persistence/AtualizacaoIntegracao.h"
 
 namespace orbelo {
 
@@ -46,15 +47,7 @@ void TClientesBaseDAO::escreve(TClientes& obj) {
 }
 
 bool TClientesBaseDAO::updateClientes(const std::string& campo, int32_t valor, const std::string& where) {
-    try {
-        db::TFDRavikQuery query(DataModule1().FDConnection);
-        query.SQL.Add("update clientes set " + campo + " = " + std::to_string(valor) + " where " + where);
-        query.ExecSQL();
-        query.Close();
-        return true;
-    } catch (const std::exception& e) {
-        throw Exception(std::string("TClientesDAO.update Clientes(). ") + e.what());
-    }
+    return AtualizaCampoIntegracao("clientes", campo, valor, where, "TClientesDAO.update Clientes(). ");
 }
 
 }  // namespace orbelo

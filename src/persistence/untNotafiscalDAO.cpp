@@ -58,7 +58,7 @@ bool TNotafiscalDAO::updateVendasIntegracao(const TNotafiscal& nota, int32_t val
         "notafiscal = " + std::to_string(numero) +
             " and id_pedidovenda in (select id_pedidovenda from pedidovendas where id_integracaoterceiros = " +
             std::to_string(pedidoLoja) + ")",
-        "TNotafiscalDAO.updateVendasIntegracao(). ");
+        "TNotafiscalDAO.updateVendasIntegracao(). ", false);
 }
 
 bool TNotafiscalDAO::updateNotaFiscal(const std::string& campo, int32_t valor, const std::string& where) {

@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/Log.h"
 #include "db/dm.h"
+#include "db/untEscritasProprias.h"
 #include "db/untIdsLojaPendentes.h"
 #include "persistence/RegistroIgnorado.h"
 
@@ -47,6 +48,7 @@ const TParametrosLoop kLoopProdutos{
     "UltimaAtualizacaoProdutos",
     "(UltimaAtualizacaoProduto",
     true,
+    "PRODUTOS",
 };
 
 const TParametrosLoop kLoopFabricantes{
@@ -56,6 +58,7 @@ const TParametrosLoop kLoopFabricantes{
     "UltimaAtualizacaoCategorias",
     "(UltimaAtualizacaoCategorias",
     true,
+    "FABRICANTES",
 };
 
 // Every active manufacturer, in no particular order: its counters say nothing about what was sent, so
@@ -85,6 +88,7 @@ const TParametrosLoop kLoopStatusPedido{
     "UltimaAtualizacaoStatusPedido",
     "(UltimaAtualizacaoStatusPedido",
     true,
+    "STATUSPEDIDO",
 };
 
 const TParametrosLoop kLoopNotaFiscal{
@@ -161,9 +165,11 @@ bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLo
         }
         // Rows sent above the horizon stay above the watermark: a transaction older than them may still
         // commit rows below them, which the next pass must read.
-        if (p.chavePassada)
-            servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada,
-                                                   std::to_string(MarcaDaguaSegura(inicial, ultima, horizonte)));
+        if (p.chavePassada) {
+            const int32_t marca = MarcaDaguaSegura(inicial, ultima, horizonte);
+            servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada, std::to_string(marca));
+            if (p.tabela) EscritasProprias().esquece(p.tabela, marca);
+        }
         return semRecusa;
     } catch (const std::exception& erro) {
         FalhaDaPassada(servico, p, ultima, MarcaDaguaSegura(inicial, ultima, horizonte), erro.what());

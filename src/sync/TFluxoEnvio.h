@@ -15,6 +15,7 @@
 // recorded in ERROVALIDACAO and counted for the run's log entry (RegistraIgnorado), the send raises
 // ERegistroIgnorado, and the loop goes on with the next record; the pass then returns false. The
 // record goes out again when the ERP changes it (its counter rises above the watermark).
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -30,6 +31,7 @@
 #include "core/Console.h"
 #include "core/Errors.h"
 #include "core/TConfiguracoes.h"
+#include "db/untEscritasProprias.h"
 #include "db/untHorizonteContadores.h"
 #include "persistence/EntityBase.h"
 
@@ -46,6 +48,9 @@ struct TParametrosLoop {
     const char* chaveFalha;               // a failure that ends the pass: key := counter (null: none
     const char* prefixoFalha;             // written), then raise "<prefixo>: <counter>: <msg>"
     bool defineContrato;                  // each record's Contrato := ContratoRavikForcaVenda before its send
+    // The ERP table of the records: once the key passes them, the counters of the agent's own writes
+    // to it are forgotten (db/untEscritasProprias.h).
+    const char* tabela = nullptr;
 };
 
 // The rows of the outbound flows.
@@ -137,6 +142,12 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
             servico, p, lotes.size(), horizonte, [&](size_t i) { return lotes[i].back()->Ultimaatualizacao; },
             [&](size_t i) {
                 const TObjectList<E> lote = std::move(lotes[i]);
+                // A row whose counter only the agent's own write gave it (a store id written back, a record
+                // imported from the store) has nothing new for the store; the watermark passes it.
+                if (p.chavePassada && std::all_of(lote.begin(), lote.end(), [](const auto& registro) {
+                        return EscritasProprias().contem(registro->Ultimaatualizacao);
+                    }))
+                    return;
                 if (p.defineContrato) {
                     for (auto& registro : lote) registro->Contrato = contrato;
                 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "db/untEscritasProprias.h"
 #include "persistence/TextosLivres.h"
 #include "sync/TFluxoEnvio.h"
 
@@ -18,6 +19,7 @@ const TParametrosLoop kLoopClientes{
     "UltimaAtualizacaoClientes",
     "(UltimaAtualizacaoClientes",
     false,
+    "CLIENTES",
 };
 
 const TParametrosEntrada kEntradaClientes{
@@ -89,6 +91,8 @@ bool TClientesService::doGetClientes() {
             dao.ExisteCadastro("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", c.Id_integracaoterceiros))
             return;
         dao.salvar(c);
+        // Imported, not changed in the ERP: not sent back to the store.
+        EscritasProprias().anotaLinha("CLIENTES", "ID_CLIENTE", c.Id_cliente);
     };
     passada.chavesDaPassada = [&](const TObjectList<TClientes>& clientes, const std::string&,
                                   TDateTime marca) {

@@ -6,6 +6,7 @@
 #include "core/Console.h"
 #include "core/Format.h"
 #include "db/dm.h"
+#include "db/untEscritasProprias.h"
 #include "persistence/TextosLivres.h"
 #include "sync/TFluxoEnvio.h"
 #include "sync/untOpcaoPagamentoEndPoint.h"
@@ -21,6 +22,7 @@ const TParametrosLoop kLoopOpcaoPagamento{
     "UltimaAtualizacaoOpcaoPagamento",
     "(UltimaAtualizacaoOpcaoPagamento",
     true,
+    "OPCAOPAGAMENTO",
 };
 
 const TParametrosLoop kLoopOpcaoPagamentoForaDaWeb{
@@ -63,8 +65,11 @@ bool TOpcaoPagamentoService::doGetOpcaoPagamento() {
             dm.iniciaTransacao();
             if (opcao.Id_integracaoterceiros > 0 &&
                 !FOpcaopagamentoDao->ExisteCadastro("Opcaopagamento", "Id_integracaoterceiros", "Id_opcao",
-                                                    opcao.Id_integracaoterceiros))
+                                                    opcao.Id_integracaoterceiros)) {
                 FOpcaopagamentoDao->salvar(opcao);
+                // Imported, not changed in the ERP: not sent back to the store.
+                EscritasProprias().anotaLinha("OPCAOPAGAMENTO", "ID_OPCAO", opcao.Id_opcao);
+            }
             dm.confirmaTransacao();
         } catch (const std::exception& e) {
             // An option the ERP cannot hold is set aside; a failure of the database as a whole (a

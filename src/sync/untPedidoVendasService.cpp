@@ -8,6 +8,7 @@
 #include "core/Console.h"
 #include "core/Format.h"
 #include "db/dm.h"
+#include "db/untEscritasProprias.h"
 #include "persistence/RegistroIgnorado.h"
 #include "persistence/TextosLivres.h"
 #include "sync/TFluxoEnvio.h"
@@ -100,6 +101,8 @@ bool TPedidoVendasService::doGetPedidosVendas() {
             return;
         }
         FPedidoVendasDao->salvar(pedido);
+        // Imported, not changed in the ERP: its default status does not go back to the store.
+        EscritasProprias().anotaLinha("PEDIDOVENDAS", "ID_PEDIDOVENDA", pedido.Id_pedidovenda);
     };
     passada.chavesDaPassada = [&](const TObjectList<TPedidovendas>& pedidos, const std::string& alteradoApos,
                                   TDateTime) {
@@ -143,6 +146,11 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
                 Sleep(config.TempoAtePermitirNovamente);
                 config.TempoAtePermitirNovamente = 0;
             }
+            if (EscritasProprias().contem(pedido.Ultimaatualizacao)) {
+                // Only the import wrote it: the store already has what it would be sent.
+                ultima = pedido.Ultimaatualizacao;
+                continue;
+            }
             if (pedido.Id_integracaoterceiros < 1) throw Exception(kSemIdDaLoja);
             if (pedido.StatusPedido_id_integracao < 1) {
                 // The store does not know this status yet (the order statuses' step has not published
@@ -176,6 +184,7 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
         }
         if (pendente && *pendente < ultima) ultima = *pendente;
         AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoPedidoVenda", std::to_string(ultima));
+        EscritasProprias().esquece("PEDIDOVENDAS", ultima);
         if (dm.transacaoAtiva()) dm.confirmaTransacao();
         return true;
     } catch (const std::exception& erro) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -88,8 +89,9 @@ TEST_F(InboundRunTest, ACustomerAndAnOrderPlacedInTheStoreComeIntoTheErp) {
     EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{}) << segunda.out;
     expectInboundLines(segunda.out);
 
-    SqlCheck banco(erp);
-    const auto clientes = banco.rows(
+    // The program opens the database by itself: every check here is closed before its next run.
+    std::optional<SqlCheck> banco(std::in_place, erp);
+    const auto clientes = banco->rows(
         "select ID_CLIENTE, NOME, CPF, TELEFONE, CIDADE from CLIENTES where ID_INTEGRACAOTERCEIROS = " +
         idCliente);
     ASSERT_EQ(clientes.size(), 1u) << segunda.out;
@@ -98,29 +100,48 @@ TEST_F(InboundRunTest, ACustomerAndAnOrderPlacedInTheStoreComeIntoTheErp) {
     EXPECT_EQ(clientes[0][3], "011 3456-7890");
     EXPECT_EQ(clientes[0][4], "Três Corações");
     EXPECT_EQ(
-        banco.rows("select ID_CLIENTE, STATUS, TOTAL, LOGRADOURO, CIDADE, NUMPEDIDOCLIENTE from PEDIDOVENDAS "
+        banco->rows("select ID_CLIENTE, STATUS, TOTAL, LOGRADOURO, CIDADE, NUMPEDIDOCLIENTE from PEDIDOVENDAS "
                    "where ID_INTEGRACAOTERCEIROS = " +
                    idPedido),
         (Linhas{{clientes[0][0], "PC", "31.5", "Rua São João", "Três Corações", idPedido}}));
     EXPECT_EQ(
-        banco.rows(
+        banco->rows(
             "select l.ID_ITEM, l.QUANTIDADE, l.VALORTOTALITEM from LISTAPEDIDOVENDA l join PEDIDOVENDAS p "
             "on p.ID_PEDIDOVENDA = l.ID_PEDIDOVENDA where p.ID_INTEGRACAOTERCEIROS = " +
             idPedido),
         (Linhas{{"102", "3", "31.5"}}));
 
-    // The imported order's status went back to the store in the same run.
-    bool statusEnviado = false;
-    for (const auto& req : sim.requests())
-        if (req.method == "PUT" && req.path == "/web_api/orders/" + idPedido) statusEnviado = true;
-    EXPECT_TRUE(statusEnviado);
+    // Nothing the agent wrote itself goes back to the store: neither what the first run created there
+    // (its store ids written back) nor the imported customer, nor the imported order's default status.
+    const auto escritas = [&] {
+        std::vector<std::string> r;
+        for (const auto& req : sim.requests())
+            if (req.method != "GET") r.push_back(req.method + " " + req.path);
+        return r;
+    };
+    EXPECT_EQ(escritas(), std::vector<std::string>{}) << segunda.out;
+    EXPECT_EQ(sim.record("orders", std::stoll(idPedido)).value()["status"], "Aguardando pagamento");
 
-    // A third run lists the order again (its status update moved it in the store) and keeps one copy.
+    // A third run with nothing changed sends nothing and keeps one copy of each.
+    banco.reset();
+    sim.clearRequests();
     const Outcome terceira = run();
     EXPECT_EQ(terceira.exitCode, 0);
-    EXPECT_EQ(banco.scalar("select count(*) from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS = " + idPedido),
+    expectInboundLines(terceira.out);
+    EXPECT_EQ(escritas(), std::vector<std::string>{}) << terceira.out;
+    banco.emplace(erp);
+    EXPECT_EQ(banco->scalar("select count(*) from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS = " + idPedido),
               "1");
-    EXPECT_EQ(banco.scalar("select count(*) from CLIENTES where ID_INTEGRACAOTERCEIROS = " + idCliente), "1");
+    EXPECT_EQ(banco->scalar("select count(*) from CLIENTES where ID_INTEGRACAOTERCEIROS = " + idCliente), "1");
+
+    // Once the ERP changes the order, its status goes to the store.
+    banco->exec({"update PEDIDOVENDAS set STATUS = 'S' where ID_INTEGRACAOTERCEIROS = " + idPedido});
+    banco.reset();
+    sim.clearRequests();
+    const Outcome quarta = run();
+    EXPECT_EQ(quarta.exitCode, 0);
+    expectInboundLines(quarta.out);
+    EXPECT_EQ(escritas(), std::vector<std::string>{"PUT /web_api/orders/" + idPedido}) << quarta.out;
 }
 
 }  // namespace

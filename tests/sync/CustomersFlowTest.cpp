@@ -199,11 +199,10 @@ TEST_F(ClientesEnvioTest, NewCustomersAreCreatedWithTheirIdWrittenBackAndUpdated
     run.sim.clearRequests();
     TClientesService proxima;
     EXPECT_TRUE(proxima.doEnviar());
-    // Writing the store ids back moved the counters of the two new customers: they go again, as updates.
+    // Only Maria: the other new customer's counter was moved only by its store id written back.
     r = enviados();
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].method + " " + r[0].target, "PUT /web_api/customers/5002" + token);
-    EXPECT_EQ(r[1].method + " " + r[1].target, "PUT /web_api/customers/5001" + token);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].method + " " + r[0].target, "PUT /web_api/customers/5001" + token);
     EXPECT_EQ(run.sim.record("customers", 5001).value()["email"], "maria.araujo@exemplo.com.br");
     EXPECT_EQ(run.sim.records("customers").size(), 4u);
 }

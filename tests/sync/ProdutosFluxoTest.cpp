@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "db/dm.h"
+#include "db/untEscritasProprias.h"
 #include "db/untHorizonteContadores.h"
 #include "db/untIdsLojaPendentes.h"
 #include "sync/FluxoTeste.h"
@@ -248,6 +250,50 @@ TEST_F(ProdutosFluxoTest, AChangeCommittedAfterAPassReadIsSentByTheNextPass) {
     TProdutoService terceira;
     EXPECT_TRUE(terceira.doEnviar());
     EXPECT_EQ(pedidos("/web_api/products").size(), 0u);
+}
+
+// Writing the store ids of new products back fires their counter trigger: those counters are the
+// agent's own, and no later pass sends the products back for them, also in a later run (the notes are
+// read from the program folder) and while an open ERP transaction holds the watermark below them. A
+// change in the ERP afterwards gives the row another counter, and it goes.
+TEST_F(ProdutosFluxoTest, ProductsCreatedByAPassAreSentAgainOnlyWhenTheErpChangesThem) {
+    HorizonteDosContadores();  // an earlier pass's note, taken with nothing open
+    test::SqlCheck tela(valor("select rdb$get_context('SYSTEM', 'DB_NAME') from rdb$database"));
+    tela.connection().startTransaction();
+    tela.exec({"update CLIENTES set EMAIL = EMAIL where ID_CLIENTE = 1"});
+
+    const auto novos = [&] {
+        size_t n = 0;
+        for (const auto& r : pedidos("/web_api/products"))
+            if (r.path != "/web_api/products/57") ++n;
+        return n;
+    };
+    const auto proximaExecucao = [&] {
+        config().UltimaAtualizacaoProdutos = std::stoi(chave("UltimaAtualizacaoProdutos"));
+        DataModule1().FEscritasProprias.reset();
+        sim.clearRequests();
+        EXPECT_TRUE(TProdutoService().doEnviar());
+    };
+    EXPECT_TRUE(TProdutoService().doEnviar());
+    ASSERT_EQ(idLoja(101), "5513");
+    ASSERT_EQ(idLoja(103), "5514");
+    EXPECT_LT(std::stoi(chave("UltimaAtualizacaoProdutos")), std::stoi(valor(
+        "select max(ULTIMAATUALIZACAO) from PRODUTOS"))) << "the open transaction holds the watermark back";
+
+    proximaExecucao();
+    EXPECT_EQ(novos(), 0u);
+    tela.connection().commit();
+    proximaExecucao();
+    EXPECT_EQ(novos(), 0u);
+    proximaExecucao();
+    EXPECT_TRUE(sim.requests().empty());
+
+    erp->exec({"update PRODUTOS set PRECOVENDA = 9.99 where ID_PRODUTO = 103"});
+    proximaExecucao();
+    const auto enviados = pedidos("/web_api/products");
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_EQ(enviados[0].method + " " + enviados[0].path, "PUT /web_api/products/5514");
+    EXPECT_EQ(sim.records("products").size(), 4u);
 }
 
 // The answer to a create is cut after the store created the product: the outcome is unknown, noted in

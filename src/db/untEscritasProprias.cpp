@@ -1,0 +1,130 @@
+#include "db/untEscritasProprias.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+
+#include "core/Format.h"
+#include "core/ProgramFolder.h"
+#include "core/Text.h"
+#include "db/FDRavikQuery.h"
+#include "db/dm.h"
+#include "platform/AtomicFile.h"
+
+namespace orbelo {
+
+namespace {
+
+constexpr long long kGuardaSegundos = 30LL * 86400;
+
+// The stamp only ages the notes out (it decides nothing in a run): the system's clock, in seconds.
+long long Agora() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string Caminho() {
+    return InProgramFolder(TEscritasProprias::kArquivo);
+}
+
+std::string Maiusculas(std::string texto) {
+    for (char& c : texto) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return texto;
+}
+
+std::string Linha(const std::string& base, const std::string& tabela, int32_t contador, long long quando) {
+    return base + "\t" + tabela + "\t" + std::to_string(contador) + "\t" + std::to_string(quando) + "\n";
+}
+
+}  // namespace
+
+void TEscritasProprias::carrega() {
+    if (FLido) return;
+    FLido = true;
+    FBase = DataModule1().Base;
+    const long long limite = Agora() - kGuardaSegundos;
+    std::ifstream in(Caminho(), std::ios::binary);
+    std::string linha;
+    while (std::getline(in, linha)) {
+        const std::vector<std::string> campos = CamposDaLinha(linha);
+        // A line cut by a crash does not read and is dropped.
+        if (campos.size() != 4) continue;
+        int32_t contador = 0;
+        int64_t quando = 0;
+        if (!TryStrToInt(campos[2], contador) || !TryStrToInt64(campos[3], quando) || quando < limite) continue;
+        if (campos[0] != FBase) {
+            FOutras.push_back(linha + "\n");
+            continue;
+        }
+        FContadores[contador] = {campos[1], quando};
+    }
+}
+
+void TEscritasProprias::grava() {
+    std::string texto;
+    for (const std::string& linha : FOutras) texto += linha;
+    for (const auto& [contador, e] : FContadores) texto += Linha(FBase, e.tabela, contador, e.quando);
+    try {
+        if (texto.empty())
+            ::unlink(Caminho().c_str());
+        else
+            platform::ReplaceFileAtomically(Caminho(), texto, 0600);
+    } catch (const std::exception&) {
+        // Counters left in the file are dropped later; nothing is lost.
+    }
+}
+
+void TEscritasProprias::anota(const std::string& tabela, int32_t contador) {
+    carrega();
+    const Entrada e{Maiusculas(tabela), Agora()};
+    FContadores[contador] = e;
+    const std::string linha = Linha(FBase, e.tabela, contador, e.quando);
+    const int fd = ::open(Caminho().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    size_t escrito = 0;
+    while (escrito < linha.size()) {
+        const ssize_t w = ::write(fd, linha.data() + escrito, linha.size() - escrito);
+        if (w <= 0) break;
+        escrito += static_cast<size_t>(w);
+    }
+    ::close(fd);
+}
+
+void TEscritasProprias::anotaLinha(const std::string& tabela, const std::string& colunaChave, int32_t chave) {
+    db::TFDRavikQuery q(DataModule1().FDConnection);
+    q.SQL.Add("select ULTIMAATUALIZACAO from " + tabela + " where " + colunaChave + " = :pChave");
+    q.ParamByName("pChave").SetInteger(chave);
+    q.Open();
+    if (!q.IsEmpty() && !q.Fields(0).IsNull()) anota(tabela, q.Fields(0).AsInteger());
+}
+
+bool TEscritasProprias::contem(int32_t contador) {
+    carrega();
+    return FContadores.count(contador) != 0;
+}
+
+TEscritasProprias& EscritasProprias() {
+    TDataModule1& dm = DataModule1();
+    if (!dm.FEscritasProprias) dm.FEscritasProprias = std::make_unique<TEscritasProprias>();
+    return *dm.FEscritasProprias;
+}
+
+void TEscritasProprias::esquece(const std::string& tabela, int32_t marca) {
+    carrega();
+    const std::string nome = Maiusculas(tabela);
+    bool mudou = false;
+    for (auto it = FContadores.begin(); it != FContadores.end() && it->first <= marca;) {
+        if (it->second.tabela == nome) {
+            it = FContadores.erase(it);
+            mudou = true;
+        } else {
+            ++it;
+        }
+    }
+    if (mudou) grava();
+}
+
+}  // namespace orbelo

@@ -1,0 +1,57 @@
+#pragma once
+// The change counters that the agent's own writes give to ERP rows: a store id written back after a
+// create, a customer or an order imported from the store. The row's counter trigger fires on those
+// writes as on any other, so without this note the next pass would send the row back to the store as
+// if the ERP had changed it: every record created in the store would be updated once more, every
+// imported customer sent back, every imported order would send the ERP's default status back.
+//
+// A row is left out of a pass only while its counter is exactly the one that the agent's write gave
+// it: any later change in the ERP gives it another counter, and the row goes out.
+//
+// The counters outlive the run, since a watermark held back by the horizon of the change counters
+// (untHorizonteContadores.h) reads the same rows again in later runs: one file in the program folder,
+// "IntegracaoOrbelo.proprios", one line per counter, "<company database>\t<TABLE>\t<counter>\t<seconds
+// since 1970>". A counter is dropped once the flow of its table has moved its watermark past it, or after
+// 30 days. Losing the file costs no data: those rows are only sent once more.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orbelo {
+
+class TEscritasProprias {
+public:
+    static constexpr const char* kArquivo = "IntegracaoOrbelo.proprios";
+
+    // The counter that an own write gave to a row of `tabela` (appended to the file at once; a file that
+    // cannot be written only costs an echo later).
+    void anota(const std::string& tabela, int32_t contador);
+    // Reads and notes the counter of the row of `tabela` whose `colunaChave` is `chave`, on the context's
+    // connection and transaction: called inside the transaction that wrote the row, before its commit,
+    // so that no other write can come between.
+    void anotaLinha(const std::string& tabela, const std::string& colunaChave, int32_t chave);
+    // Whether `contador` is one that an own write gave (counters come from one generator, so a counter
+    // names one write in the whole database).
+    bool contem(int32_t contador);
+    // Drops the counters of `tabela` at or below `marca`: the flow's watermark has passed them.
+    void esquece(const std::string& tabela, int32_t marca);
+
+private:
+    struct Entrada {
+        std::string tabela;
+        long long quando = 0;  // seconds since 1970
+    };
+    void carrega();
+    void grava();
+
+    bool FLido = false;
+    std::string FBase;
+    std::map<int32_t, Entrada> FContadores;  // of the context's company database
+    std::vector<std::string> FOutras;        // lines of other company databases, kept as they are
+};
+
+// The context's notes (created with it on first use).
+TEscritasProprias& EscritasProprias();
+
+}  // namespace orbelo
