@@ -5,6 +5,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Errors.h"
 #include "db/dm.h"
@@ -32,6 +34,24 @@ public:
     std::unique_ptr<List> getClientesId(int32_t idCliente) {
         carregaQuery("CLIENTES", "ID_CLIENTE = " + std::to_string(idCliente), "", "ID_EMPRESA");
         return leLista();
+    }
+
+    // The ERP customers whose `coluna` (CPF or CGC) is `documento` (bound as a parameter), in key order:
+    // each key with its store id (0 when it has none).
+    std::vector<std::pair<int32_t, int32_t>> clientesComDocumento(const std::string& coluna,
+                                                                  const std::string& documento) {
+        checaTransacao();
+        novoTexto();
+        qr().SQL.Add("select ID_CLIENTE, ID_INTEGRACAOTERCEIROS from CLIENTES");
+        qr().SQL.Add("where " + coluna + " = :pDocumento order by ID_CLIENTE");
+        qr().ParamByName("pDocumento").SetString(documento);
+        qr().Open();
+        std::vector<std::pair<int32_t, int32_t>> clientes;
+        for (qr().First(); !qr().Eof(); qr().Next()) {
+            const int32_t idLoja = qr().Fields(1).IsNull() ? 0 : qr().Fields(1).AsInteger();
+            clientes.emplace_back(qr().Fields(0).AsInteger(), idLoja < 0 ? 0 : idLoja);
+        }
+        return clientes;
     }
 
     // The active customers whose counter is above the watermark UltimaAtualizacaoClientes (at or above

@@ -82,14 +82,31 @@ bool TClientesService::doGetClientes() {
     };
     passada.grava = [&](TClientes& c) {
         TClientesDAO& dao = *FClientesDao;
-        // A customer the ERP already has is never imported again nor updated: the same CPF (person) or
-        // CNPJ (company), or the same store id (a customer without either, listed again).
-        const bool mesmoDocumento = c.PessoaFisica == 1
-                                        ? dao.ExisteCPFCNPJ("Clientes", "CPF", c.Cpf, "ID_CLIENTE")
-                                        : dao.ExisteCPFCNPJ("Clientes", "CGC", c.Cgc, "ID_CLIENTE");
-        if (mesmoDocumento ||
-            dao.ExisteCadastro("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", c.Id_integracaoterceiros))
+        // Listed again: the ERP has it already.
+        if (dao.ExisteCadastro("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", c.Id_integracaoterceiros))
             return;
+        // A person is known by the CPF alone, a company by the CNPJ alone. An ERP customer with the same
+        // document and no store id is this shopper: it is linked (its store id written), nothing else of
+        // it changed. One that is linked to another store customer is a conflict for the operator: never
+        // a second customer with that document, never a silent relink.
+        const bool pessoa = c.PessoaFisica == 1;
+        const std::string& documento = pessoa ? c.Cpf : c.Cgc;
+        if (!documento.empty()) {
+            const auto mesmos = dao.clientesComDocumento(pessoa ? "CPF" : "CGC", documento);
+            for (const auto& [idCliente, idLoja] : mesmos) {
+                if (idLoja > 0) continue;
+                dao.updateClientes("id_integracaoterceiros", c.Id_integracaoterceiros,
+                                   "id_cliente = " + std::to_string(idCliente));
+                WriteLine(": ligado ao cliente " + std::to_string(idCliente) + " do ERP, de mesmo " +
+                          (pessoa ? "CPF" : "CNPJ") + ".");
+                return;
+            }
+            if (!mesmos.empty())
+                throw Exception(std::string(pessoa ? "O CPF " : "O CNPJ ") + documento + " já é do cliente " +
+                                std::to_string(mesmos.front().first) + " do ERP, ligado ao cliente " +
+                                std::to_string(mesmos.front().second) +
+                                " da loja: este cliente da loja não foi importado nem ligado.");
+        }
         dao.salvar(c);
         // Imported, not changed in the ERP: not sent back to the store.
         EscritasProprias().anotaLinha("CLIENTES", "ID_CLIENTE", c.Id_cliente);

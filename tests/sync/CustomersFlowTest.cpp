@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "db/FbDatabase.h"
+#include "db/untEscritasProprias.h"
 #include "support/SyncRun.h"
 #include "sync/untClientesEndPoint.h"
 #include "sync/untClientesService.h"
@@ -404,7 +405,10 @@ TEST_F(ClientesImportacaoTest, StoreCustomersAreImportedWithTheirMapping) {
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 
-TEST_F(ClientesImportacaoTest, ACustomerTheErpAlreadyHasIsSkipped) {
+// Maria (CPF) and the bakery (CNPJ) are in the ERP without a store id: the shoppers with their documents
+// are linked to them, nothing else of them changed. José's CPF belongs to a customer already linked to
+// store customer 1: a shopper with it is a conflict, recorded and neither imported nor linked.
+TEST_F(ClientesImportacaoTest, AShopperWithTheDocumentOfAnErpCustomerIsLinkedToItNeverImportedTwice) {
     cliente("Maria C. Araújo", "2026-12-13 11:00:00", {{"type", "0"}, {"cpf", "529.982.247-25"}});
     cliente("Padaria S. João", "2026-12-13 11:00:01", {{"type", "1"}, {"cnpj", "11222333000181"}});
     // A person is known by the CPF alone: the CNPJ of a company the ERP has does not count.
@@ -418,15 +422,32 @@ TEST_F(ClientesImportacaoTest, ACustomerTheErpAlreadyHasIsSkipped) {
         c["cpf"] = "987.654.321-00";
     }
     run.sim.loadState(estado);
-    const auto antes = [&] {
-        SqlCheck erp(run.erpPath);
-        return erp.rows("select * from CLIENTES where ID_CLIENTE <= 5 order by ID_CLIENTE");
-    }();
+    cliente("J. A. D'Ávila", "2026-12-13 11:00:04", {{"type", "0"}, {"cpf", "11144477735"}});
+    const char* kDados =
+        "select ID_CLIENTE, CODIGO, NOME, RAZAOSOCIAL, CPF, CGC, TELEFONE, EMAIL, DATANASC, ENDERECO, CIDADE "
+        "from CLIENTES where ID_CLIENTE <= 5 order by ID_CLIENTE";
+    const auto antes = [&] { return SqlCheck(run.erpPath).rows(kDados); }();
+
     EXPECT_TRUE(importa());
     EXPECT_EQ(importados(), (std::vector<std::vector<std::string>>{{"5003", "Pedro Souza"}}));
     SqlCheck erp(run.erpPath);
-    EXPECT_EQ(erp.rows("select * from CLIENTES where ID_CLIENTE <= 5 order by ID_CLIENTE"), antes)
-        << "an existing customer is never updated";
+    EXPECT_EQ(erp.rows(kDados), antes) << "an existing customer is never updated";
+    EXPECT_EQ(erp.rows("select ID_CLIENTE, ID_INTEGRACAOTERCEIROS from CLIENTES where ID_CLIENTE in (1, 2, 3, 5) "
+                       "order by 1"),
+              (std::vector<std::vector<std::string>>{{"1", "5001"}, {"2", "1"}, {"3", "5002"}, {"5", "77"}}));
+    const auto erros = erp.rows("select TABELA, ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO");
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_EQ(erros[0][0], "CLIENTES");
+    EXPECT_EQ(erros[0][1], "5004");
+    EXPECT_EQ(erros[0][2], "Cliente da loja: 5004");
+    EXPECT_EQ(erros[0][3],
+              "O CPF 111.444.777-35 já é do cliente 2 do ERP, ligado ao cliente 1 da loja: este cliente da loja "
+              "não foi importado nem ligado.");
+
+    // The links are the import's own writes: the customers go back to the store only when the ERP
+    // changes them.
+    const std::string contador = erp.scalar("select ULTIMAATUALIZACAO from CLIENTES where ID_CLIENTE = 1");
+    EXPECT_TRUE(EscritasProprias().contem(std::stoi(contador)));
 }
 
 TEST_F(ClientesImportacaoTest, APassWithNothingNewWritesOnlyItsWatermark) {
