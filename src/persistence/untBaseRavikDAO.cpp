@@ -33,6 +33,11 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         {"id_integracaoterceiros", "notafiscal", "alter table notafiscal add id_integracaoterceiros integer"},
         // The store's invoice of each order that an invoice covers: one per sale of the invoice.
         {"id_integracaoterceiros", "vendas", "alter table vendas add id_integracaoterceiros integer"},
+        // The store's modification time of each store order as last read in full: an order listed
+        // again unchanged is not read again. A table of its own, so that keeping it moves no counter.
+        {"ALTERACAOLOJA", "INTEGRACAOPEDIDOLOJA",
+         "CREATE TABLE INTEGRACAOPEDIDOLOJA (ID_INTEGRACAOTERCEIROS INTEGER NOT NULL PRIMARY KEY, "
+         "ALTERACAOLOJA VARCHAR(19))"},
     };
     return colunas;
 }

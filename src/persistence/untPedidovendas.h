@@ -54,6 +54,9 @@ public:
     int32_t Vendedor_id_integracao = 0;                      // not a column
     int32_t OpcaoPagto_id_integracao = 0;                    // not a column
     TDateTime UltimaAlteracaoIntegracao = 0;                 // not a column
+    // The store's modification time of an order read from the store, "yyyy-mm-dd hh:mm:ss" as its list
+    // gave it (empty when the list gave none): kept in INTEGRACAOPEDIDOLOJA, not in PEDIDOVENDAS.
+    std::string AlteracaoLoja;
     int32_t Rota_id_integracao = 0;                          // not a column
     int32_t Transportador_id_integracao = 0;                 // not a column
     Currency Valor_faturamento;                              // not a column

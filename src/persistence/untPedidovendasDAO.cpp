@@ -1,6 +1,7 @@
 #include "persistence/untPedidovendasDAO.h"
 
 #include "core/Console.h"
+#include "core/Format.h"
 #include "db/dm.h"
 
 namespace orbelo {
@@ -59,6 +60,43 @@ std::unique_ptr<TPedidovendasDAO::List> TPedidovendasDAO::carregaListaObjComStat
 
 bool TPedidovendasDAO::existePedidoDaLoja(int32_t idLoja) {
     return ExisteCadastro("PEDIDOVENDAS", "ID_INTEGRACAOTERCEIROS", "ID_PEDIDOVENDA", idLoja);
+}
+
+bool TPedidovendasDAO::temTabelaAlteracao() {
+    if (!FTemTabelaAlteracao) {
+        novoTexto();
+        SemParametros semParametros(qr());
+        qr().SQL.Add("select rdb$relation_name from rdb$relations where rdb$relation_name = 'INTEGRACAOPEDIDOLOJA'");
+        qr().Open();
+        FTemTabelaAlteracao = !qr().IsEmpty();
+        qr().Close();
+    }
+    return *FTemTabelaAlteracao;
+}
+
+bool TPedidovendasDAO::pedidoDaLojaSemAlteracao(int32_t idLoja, const std::string& alteracao) {
+    if (alteracao.empty() || !temTabelaAlteracao()) return false;
+    novoTexto();
+    qr().ParamCheck = true;
+    qr().SQL.Add("select first 1 i.ID_INTEGRACAOTERCEIROS from INTEGRACAOPEDIDOLOJA i");
+    qr().SQL.Add("where i.ID_INTEGRACAOTERCEIROS = " + InteiroSQL(idLoja) + " and i.ALTERACAOLOJA = :pAlteracao");
+    qr().SQL.Add("and exists (select 1 from PEDIDOVENDAS p where p.ID_INTEGRACAOTERCEIROS = i.ID_INTEGRACAOTERCEIROS)");
+    qr().ParamByName("pAlteracao").SetString(alteracao);
+    qr().Open();
+    const bool semAlteracao = !qr().IsEmpty();
+    qr().Close();
+    return semAlteracao;
+}
+
+void TPedidovendasDAO::gravaAlteracaoDaLoja(int32_t idLoja, const std::string& alteracao) {
+    if (alteracao.empty() || idLoja < 1 || !temTabelaAlteracao()) return;
+    checaTransacao();
+    novoTexto();
+    qr().ParamCheck = true;
+    qr().SQL.Add("update or insert into INTEGRACAOPEDIDOLOJA (ID_INTEGRACAOTERCEIROS, ALTERACAOLOJA)");
+    qr().SQL.Add("values (" + InteiroSQL(idLoja) + ", :pAlteracao) matching (ID_INTEGRACAOTERCEIROS)");
+    qr().ParamByName("pAlteracao").SetString(alteracao);
+    qr().ExecSQL();
 }
 
 }  // namespace orbelo

@@ -2,6 +2,8 @@
 // The table access object of PEDIDOVENDAS that the order flows create: the generic operations of its
 // base, the store-id write-back, and the flows' own queries.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "persistence/untListapedidovendaDAO.h"
 #include "persistence/untPedidovendasBaseDAO.h"
@@ -25,8 +27,21 @@ public:
     // True when an order of PEDIDOVENDAS carries this store id. Needs the context's transaction.
     bool existePedidoDaLoja(int32_t idLoja);
 
+    // The store's modification time of each store order as last read in full, kept in a table of its
+    // own (INTEGRACAOPEDIDOLOJA) so that keeping it is no change of the order for the ERP's counter.
+    // True when the ERP holds an order with this store id whose kept time is `alteracao`; false as well
+    // where the table is missing (a database the upgrade leaves alone).
+    bool pedidoDaLojaSemAlteracao(int32_t idLoja, const std::string& alteracao);
+    // Keeps `alteracao` as the order's time, in the caller's transaction (the one that writes the
+    // order); nothing where the table is missing or the time is empty.
+    void gravaAlteracaoDaLoja(int32_t idLoja, const std::string& alteracao);
+
 protected:
     std::unique_ptr<TListapedidovendaDAO> FListapedidovendaDAO;
+
+private:
+    bool temTabelaAlteracao();
+    std::optional<bool> FTemTabelaAlteracao;
 };
 
 }  // namespace orbelo

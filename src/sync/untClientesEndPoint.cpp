@@ -171,7 +171,8 @@ void PreencheClienteDaLoja(const json& cliente, TClientes& destino) {
     if (destino.Nome.empty()) destino.Nome = destino.Razaosocial;
 }
 
-TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string& AlteradoApos, int pagina) {
+TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string& AlteradoApos, int pagina,
+                                                              const TJaImportado& jaImportado) {
     try {
         TConfiguracoes& config = DataModule1().Config();
         const std::string token = tokenAcesso();
@@ -197,6 +198,10 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
             if (idLoja < 1) {
                 WriteLine("O elemento " + std::to_string(i) +
                           " da lista de clientes da loja não tem id: ignorado.");
+                continue;
+            }
+            if (jaImportado && jaImportado(idLoja, "")) {
+                WriteLine("Cliente " + std::to_string(idLoja) + " da loja já está no ERP: ignorado.");
                 continue;
             }
 

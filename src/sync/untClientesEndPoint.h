@@ -3,6 +3,7 @@
 // created in the store from a given time on. Also the reading rules of the store's values and the
 // paging of the store's lists, which the orders' endpoint shares.
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -48,6 +49,10 @@ std::string ParametrosDaLista(const char* campo, const std::string& alteradoApos
 // says so: the store cannot page further, and the step ends without moving its watermark.
 void FechaPaginaDaLista(const nlohmann::json& documento, int pagina, TDateTime ultimoListado,
                         const std::string& alteradoApos, int32_t limitou);
+// Whether a record that a list gives is already in the ERP as the list gives it, so that its detail is
+// not asked for: its store id and the list's modification time ("yyyy-mm-dd hh:mm:ss", empty when the
+// list gave none).
+using TJaImportado = std::function<bool(int32_t idLoja, const std::string& modificado)>;
 
 // ---- the endpoint --------------------------------------------------------------------------------
 
@@ -74,8 +79,10 @@ public:
     // address and mapped onto a new TClientes (CPF and CNPJ formatted, phone layouts, "type" "0" a
     // person). `pagina`: the page of that filter (ParametrosDaLista). After the page, FechaPaginaDaLista
     // with the last customer's "created". Every failure is raised as
-    // "TClientesEndPoint.doGetClientesOrbelo: " + message.
-    TObjectList<TClientes> doGetClientesOrbelo(const std::string& AlteradoApos, int pagina = 1);
+    // "TClientesEndPoint.doGetClientesOrbelo: " + message. A customer for which `jaImportado` holds is
+    // left out before its detail is asked for.
+    TObjectList<TClientes> doGetClientesOrbelo(const std::string& AlteradoApos, int pagina = 1,
+                                               const TJaImportado& jaImportado = {});
 };
 
 // Fills a customer from the store's "Customer" object (the mapping of the customers' import). Throws

@@ -68,7 +68,10 @@ bool TClientesService::doGetClientes() {
     TClientesEndPoint endpoint(FOpcoes);
     TPassadaEntrada<TClientes> passada;
     passada.lista = [&](const std::string& alteradoApos, int pagina) {
-        return endpoint.doGetClientesOrbelo(alteradoApos, pagina);
+        // A customer whose store id the ERP holds is never imported again: its detail is not read.
+        return endpoint.doGetClientesOrbelo(alteradoApos, pagina, [&](int32_t idLoja, const std::string&) {
+            return !FClientesDao->BuscaValor("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", idLoja).empty();
+        });
     };
     TTextosLivres textos("CLIENTES");
     passada.prepara = [&](TClientes& c) {

@@ -126,7 +126,8 @@ std::unique_ptr<TPedidovendas> NovoPedido() {
 
 TPedidovendasEndPoint::TPedidovendasEndPoint(TransportOptions opcoes) : TEndPointBase(opcoes) {}
 
-TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::string& AlteradoApos, int pagina) {
+TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::string& AlteradoApos, int pagina,
+                                                                      const TJaImportado& jaImportado) {
     try {
         TConfiguracoes& config = DataModule1().Config();
         const std::string token = tokenAcesso();
@@ -148,6 +149,7 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
             bool statusProprio = false;
             bool lido = false;
             bool ignorado = false;  // set aside: recorded in ERROVALIDACAO
+            bool semAlteracao = false;  // already imported as listed: its detail is not read
             if (elemento.is_object()) {
                 for (const auto& membro : elemento.items()) {
                     if (membro.key() == "status_custom_id") {
@@ -156,10 +158,21 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
                         statusProprio = status != "null";
                     } else if (membro.key() == "Order") {
                         const json& resumo = membro.value();
-                        if (const auto modificado = resumo.is_object() ? LeTexto(resumo, "modified") : std::nullopt)
-                            ultimoModificado = std::max(ultimoModificado, LeDataHoraLoja(*modificado));
+                        std::string alteracao;
+                        if (const auto modificado = resumo.is_object() ? LeTexto(resumo, "modified") : std::nullopt) {
+                            const TDateTime quando = LeDataHoraLoja(*modificado);
+                            ultimoModificado = std::max(ultimoModificado, quando);
+                            alteracao = DataHoraLoja(quando);
+                        }
                         const int32_t idLoja = IdDaLoja(resumo);
                         if (idLoja < 1) continue;
+                        if (jaImportado && jaImportado(idLoja, alteracao)) {
+                            semAlteracao = true;
+                            WriteLine("Pedido " + std::to_string(idLoja) +
+                                      " da loja já importado e sem alteração desde então: ignorado.");
+                            continue;
+                        }
+                        pedido->AlteracaoLoja = alteracao;
                         const json completo = ObjetoDaResposta(
                             get(urlLoja("/web_api/orders/" + std::to_string(idLoja) +
                                         "/complete?access_token=" + token + "&modified=" + AlteradoApos),
@@ -182,7 +195,7 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
                     }
                 }
             }
-            if (ignorado) {
+            if (ignorado || semAlteracao) {
                 continue;
             } else if (statusProprio) {
                 WriteLine("UltimaAlteracaoIntegracao: " + DataHoraLoja(pedido->UltimaAlteracaoIntegracao));

@@ -7,6 +7,7 @@
 #include "api/untEndPointBase.h"
 #include "persistence/EntityBase.h"
 #include "persistence/untPedidovendas.h"
+#include "sync/untClientesEndPoint.h"
 
 namespace orbelo {
 
@@ -27,8 +28,10 @@ public:
     // element carries a "status_custom_id" other than null is listed on the console and left out.
     // `pagina`: the page of that filter (ParametrosDaLista). After the page, FechaPaginaDaLista with the
     // last order's "modified". Every failure is raised as "TPedidoVendasEndPoint.doGetPedidoVenda: " +
-    // message.
-    TObjectList<TPedidovendas> doGetPedidosVendas(const std::string& AlteradoApos, int pagina = 1);
+    // message. An order for which `jaImportado` holds (given its store id and the list's "modified") is
+    // left out before its detail is asked for; the others carry that time in AlteracaoLoja.
+    TObjectList<TPedidovendas> doGetPedidosVendas(const std::string& AlteradoApos, int pagina = 1,
+                                                  const TJaImportado& jaImportado = {});
 
     // PUT of the order's status body (status_id, shipment, shipment_value, store_note) to
     // "/web_api/orders/<store id>"; the answer goes to the console and is the result. A refused token is

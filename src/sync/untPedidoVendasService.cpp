@@ -64,7 +64,11 @@ bool TPedidoVendasService::doGetPedidosVendas() {
 
     TPassadaEntrada<TPedidovendas> passada;
     passada.lista = [&](const std::string& alteradoApos, int pagina) {
-        return endpoint.doGetPedidosVendas(alteradoApos, pagina);
+        // An order already imported whose store time has not moved since it was read in full: its
+        // detail is not read again.
+        return endpoint.doGetPedidosVendas(alteradoApos, pagina, [&](int32_t idLoja, const std::string& alteracao) {
+            return FPedidoVendasDao->pedidoDaLojaSemAlteracao(idLoja, alteracao);
+        });
     };
     TTextosLivres textosPedido("PEDIDOVENDAS");
     TTextosLivres textosItem("LISTAPEDIDOVENDA");
@@ -98,11 +102,13 @@ bool TPedidoVendasService::doGetPedidosVendas() {
         // An order the store lists again (its modification time moved) is already here.
         if (FPedidoVendasDao->existePedidoDaLoja(pedido.Id_integracaoterceiros)) {
             WriteLine(": pedido " + pedido.Numpedidocliente + " da loja já importado, ignorado.");
-            return;
+        } else {
+            FPedidoVendasDao->salvar(pedido);
+            // Imported, not changed in the ERP: its default status does not go back to the store.
+            EscritasProprias().anotaLinha("PEDIDOVENDAS", "ID_PEDIDOVENDA", pedido.Id_pedidovenda);
         }
-        FPedidoVendasDao->salvar(pedido);
-        // Imported, not changed in the ERP: its default status does not go back to the store.
-        EscritasProprias().anotaLinha("PEDIDOVENDAS", "ID_PEDIDOVENDA", pedido.Id_pedidovenda);
+        // In the order's transaction: the store time read, so that the same listing is not read again.
+        FPedidoVendasDao->gravaAlteracaoDaLoja(pedido.Id_integracaoterceiros, pedido.AlteracaoLoja);
     };
     passada.chavesDaPassada = [&](const TObjectList<TPedidovendas>& pedidos, const std::string& alteradoApos,
                                   TDateTime) {

@@ -448,6 +448,9 @@ TEST_F(ClientesImportacaoTest, AShopperWithTheDocumentOfAnErpCustomerIsLinkedToI
     // changes them.
     const std::string contador = erp.scalar("select ULTIMAATUALIZACAO from CLIENTES where ID_CLIENTE = 1");
     EXPECT_TRUE(EscritasProprias().contem(std::stoi(contador)));
+    // The one known by its store id is recognised from the list: its detail is not asked for.
+    for (const auto& req : run.sim.requests()) EXPECT_NE(req.path, "/web_api/customers/77");
+    EXPECT_NE(run.console().find("Cliente 77 da loja já está no ERP: ignorado.\n"), std::string::npos);
 }
 
 TEST_F(ClientesImportacaoTest, APassWithNothingNewWritesOnlyItsWatermark) {

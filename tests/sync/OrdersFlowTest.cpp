@@ -210,6 +210,46 @@ TEST_F(OrdersFlowTest, AnOrderTheStoreListsAgainIsImportedOnce) {
               std::string::npos);
 }
 
+// Each run lists the last second read again: an order imported since then whose store time did not move
+// is recognised before its detail is asked for; one the store changed is read in full once more.
+TEST_F(OrdersFlowTest, AnOrderListedAgainUnchangedIsNotReadAgain) {
+    const auto detalhesLidos = [&] {
+        int n = 0;
+        for (const auto& req : run.sim.requests()) n += req.path == "/web_api/orders/9001/complete";
+        return n;
+    };
+    pedido(9001, "2026-12-13 11:00:00");
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(detalhesLidos(), 1);
+    EXPECT_EQ(erp("select ID_INTEGRACAOTERCEIROS, ALTERACAOLOJA from INTEGRACAOPEDIDOLOJA"),
+              (Linhas{{"9001", "2026-12-13 11:00:00"}}));
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-13 11:00:00"}));
+    EXPECT_EQ(detalhesLidos(), 0);
+    EXPECT_NE(run.console().find("Pedido 9001 da loja já importado e sem alteração desde então: ignorado.\n"),
+              std::string::npos);
+
+    // The store changes it: read in full once, its new time kept, and not read at the next listing.
+    lojaAltera(9001, "2026-12-13 14:30:00");
+    for (int vezes : {1, 0}) {
+        proximaExecucao();
+        EXPECT_TRUE(importa());
+        EXPECT_EQ(detalhesLidos(), vezes);
+    }
+    EXPECT_EQ(erp("select ID_INTEGRACAOTERCEIROS, ALTERACAOLOJA from INTEGRACAOPEDIDOLOJA"),
+              (Linhas{{"9001", "2026-12-13 14:30:00"}}));
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
+
+    // An order the ERP no longer holds is read and imported again, even unchanged.
+    SqlCheck(run.erpPath).exec({"delete from LISTAPEDIDOVENDA where ID_PEDIDOVENDA > 204",
+                                "delete from PEDIDOVENDAS where ID_PEDIDOVENDA > 204"});
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(detalhesLidos(), 1);
+    EXPECT_EQ(importados().size(), 1u);
+}
+
 // The orders' generator is behind the table (a restored backup): the imported order gets a key that no
 // order holds, and the ERP's order 203 and its items stay as they were.
 TEST_F(OrdersFlowTest, AGeneratorBehindItsTableNeverLetsAnImportedOrderReplaceAnExistingOne) {
