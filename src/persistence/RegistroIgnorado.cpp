@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Format.h"
+#include "db/FDRavikQuery.h"
 #include "db/FbDatabase.h"
 #include "db/dm.h"
 #include "persistence/untErrovalidacao.h"
@@ -43,6 +44,34 @@ void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& 
         throw;
     }
     dm.Resumo.contaIgnorado(tabela);
+}
+
+namespace {
+
+// A text as the ERROVALIDACAO writer stores it: cut to its column, double quotes deleted, backquotes
+// made quotes.
+std::string ComoGravado(const std::string& texto, int maximo) {
+    std::string gravado;
+    for (char c : CortaTexto(texto, maximo)) {
+        if (c == '"') continue;
+        gravado += c == '`' ? '\'' : c;
+    }
+    return Trim(gravado);
+}
+
+}  // namespace
+
+bool JaRegistrado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                  const std::string& mensagem) {
+    db::TFDRavikQuery q(DataModule1().FDConnection);
+    q.SQL.Add("select first 1 IDENTIFICACAO, MENSAGEM from ERROVALIDACAO");
+    q.SQL.Add("where TABELA = :pTabela and ID_TABELA = :pId order by ID_ERROVALIDACAO desc");
+    q.ParamByName("pTabela").SetString(tabela);
+    q.ParamByName("pId").SetInteger(id);
+    q.Open();
+    if (q.IsEmpty()) return false;
+    return Trim(q.Fields(0).AsString()) == ComoGravado(identificacao, kMaxIdentificacao) &&
+           Trim(q.Fields(1).AsString()) == ComoGravado(mensagem, kMaxMensagem);
 }
 
 bool EhFalhaPassageiraDoBanco(const std::exception& erro) {

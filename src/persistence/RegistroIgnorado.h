@@ -15,6 +15,12 @@ namespace orbelo {
 void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& identificacao,
                       const std::string& mensagem);
 
+// Whether the latest ERROVALIDACAO row of (tabela, id) already says this: the same identification and
+// message as RegistraIgnorado would store them. A record that the store keeps sending unchanged, or an
+// order tried again on every run, is then not recorded again.
+bool JaRegistrado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                  const std::string& mensagem);
+
 // Whether a failure is the database's passing state rather than a fault of the record: a row locked by
 // another transaction (lock conflict, lock time-out, deadlock, update conflict). Such a record must not
 // be set aside: the step ends and a later run tries it again.

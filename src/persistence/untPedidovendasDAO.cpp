@@ -2,6 +2,7 @@
 
 #include "core/Console.h"
 #include "core/Format.h"
+#include "db/FDRavikQuery.h"
 #include "db/dm.h"
 
 namespace orbelo {
@@ -97,6 +98,24 @@ void TPedidovendasDAO::gravaAlteracaoDaLoja(int32_t idLoja, const std::string& a
     qr().SQL.Add("values (" + InteiroSQL(idLoja) + ", :pAlteracao) matching (ID_INTEGRACAOTERCEIROS)");
     qr().ParamByName("pAlteracao").SetString(alteracao);
     qr().ExecSQL();
+}
+
+std::vector<int32_t> TPedidovendasDAO::pedidosDaLojaNaoImportados(const std::string& tabela,
+                                                                  const std::string& rotulo,
+                                                                  TDateTime desde) {
+    db::TFDRavikQuery q(DataModule1().FDConnection);
+    q.SQL.Add("select distinct e.ID_TABELA from ERROVALIDACAO e");
+    q.SQL.Add("where e.TABELA = :pTabela and e.IDENTIFICACAO starting with :pRotulo and e.ID_TABELA > 0");
+    q.SQL.Add("and e.DATA >= :pDesde");
+    q.SQL.Add("and not exists (select 1 from PEDIDOVENDAS p where p.ID_INTEGRACAOTERCEIROS = e.ID_TABELA)");
+    q.SQL.Add("order by 1");
+    q.ParamByName("pTabela").SetString(tabela);
+    q.ParamByName("pRotulo").SetString(rotulo);
+    q.ParamByName("pDesde").SetDateTime(desde);
+    q.Open();
+    std::vector<int32_t> ids;
+    for (q.First(); !q.Eof(); q.Next()) ids.push_back(q.Fields(0).AsInteger());
+    return ids;
 }
 
 }  // namespace orbelo

@@ -1,10 +1,13 @@
 #pragma once
 // The table access object of PEDIDOVENDAS that the order flows create: the generic operations of its
 // base, the store-id write-back, and the flows' own queries.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/TDateTime.h"
 #include "persistence/untListapedidovendaDAO.h"
 #include "persistence/untPedidovendasBaseDAO.h"
 
@@ -26,6 +29,10 @@ public:
     std::unique_ptr<List> carregaListaObjComStatusId();
     // True when an order of PEDIDOVENDAS carries this store id. Needs the context's transaction.
     bool existePedidoDaLoja(int32_t idLoja);
+    // The store ids of the store orders set aside since `desde` (ERROVALIDACAO rows of `tabela` whose
+    // identification begins with `rotulo`) that no order of PEDIDOVENDAS carries: they are tried again.
+    std::vector<int32_t> pedidosDaLojaNaoImportados(const std::string& tabela, const std::string& rotulo,
+                                                    TDateTime desde);
 
     // The store's modification time of each store order as last read in full, kept in a table of its
     // own (INTEGRACAOPEDIDOLOJA) so that keeping it is no change of the order for the ERP's counter.

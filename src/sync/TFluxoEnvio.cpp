@@ -335,7 +335,17 @@ bool IgnoraRegistroDaLoja(const char* tabela, const char* rotulo, int32_t idLoja
     if (dm.transacaoAtiva()) dm.cancelaTransacao();
     if (EhFalhaDoConjunto(erro)) return false;
     const std::string mensagem = erro.what();
-    WriteLine(std::string(rotulo) + std::to_string(idLoja) + ": " + mensagem);
+    const std::string identificacao = rotulo + std::to_string(idLoja);
+    try {
+        // Sent again unchanged (an order tried again on a later run): recorded once.
+        if (JaRegistrado(tabela, idLoja, identificacao, mensagem)) {
+            WriteLine(identificacao + ": " + mensagem + " (já registrado em ERROVALIDACAO)");
+            return true;
+        }
+    } catch (const std::exception&) {
+        // Recorded once more rather than not at all.
+    }
+    WriteLine(identificacao + ": " + mensagem);
     try {
         RegistraIgnorado(tabela, idLoja, rotulo + std::to_string(idLoja), mensagem);
     } catch (const std::exception& falha) {

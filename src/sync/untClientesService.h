@@ -58,6 +58,22 @@ struct TPassadaEntrada {
 // and cancelling the record in progress.
 [[noreturn]] void FalhaDaEntrada(const TParametrosEntrada& p, const std::exception& erro);
 
+// One record of the store: prepared, then written in a transaction of its own. A record that the ERP
+// cannot hold is rolled back alone and set aside (IgnoraRegistroDaLoja); every other failure is raised.
+template <class E>
+void GravaRegistroDaLoja(const TParametrosEntrada& p, const TPassadaEntrada<E>& f, E& registro) {
+    TDataModule1& dm = DataModule1();
+    try {
+        f.prepara(registro);
+        dm.iniciaTransacao();
+        console() << registro.ClassName() << std::flush;
+        f.grava(registro);
+        dm.confirmaTransacao();
+    } catch (const std::exception& erro) {
+        if (!IgnoraRegistroDaLoja(p.tabelaErro, p.rotuloErro, registro.Id_integracaoterceiros, erro)) throw;
+    }
+}
+
 // Runs passes while the store cuts its list short. Each pass: the filter time (the later of the
 // in-memory UltimaAlteracaoIntegracao and the flow's own time, plus one second; the flow's own alone
 // for a first pass when p.primeiraPelaPropria), the list, its count on the console, each record saved
@@ -88,19 +104,7 @@ bool ExecutaPassadasEntrada(TServiceBase& servico, const TParametrosEntrada& p, 
             const bool cortada = config.MeusPedidosLimitouRegistros != 0;
             WriteLine(p.linhaLista + std::to_string(registros.size()));
             for (size_t i = 0; i < registros.size(); ++i) {
-                E& registro = *registros[i];
-                try {
-                    f.prepara(registro);
-                    dm.iniciaTransacao();
-                    console() << registro.ClassName() << std::flush;
-                    f.grava(registro);
-                    dm.confirmaTransacao();
-                } catch (const std::exception& erro) {
-                    // One record the ERP cannot hold is set aside; the pass goes on.
-                    if (!IgnoraRegistroDaLoja(p.tabelaErro, p.rotuloErro, registro.Id_integracaoterceiros,
-                                              erro))
-                        throw;
-                }
+                GravaRegistroDaLoja(p, f, *registros[i]);
                 MostraProgresso(p.rotulo, static_cast<int>(i + 1), static_cast<int>(registros.size()));
             }
             const TDateTime marca = config.UltimaAlteracaoIntegracao;

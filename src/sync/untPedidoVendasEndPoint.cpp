@@ -126,6 +126,36 @@ std::unique_ptr<TPedidovendas> NovoPedido() {
 
 TPedidovendasEndPoint::TPedidovendasEndPoint(TransportOptions opcoes) : TEndPointBase(opcoes) {}
 
+bool TPedidovendasEndPoint::leCompleto(int32_t idLoja, const std::string& alteradoApos,
+                                       TPedidovendas& pedido) {
+    const std::string token = tokenAcesso();
+    const json completo =
+        ObjetoDaResposta(get(urlLoja("/web_api/orders/" + std::to_string(idLoja) +
+                                     "/complete?access_token=" + token + "&modified=" + alteradoApos),
+                             token));
+    const json* ordem = MembroPresente(completo, "Order");
+    if (!ordem) throw Exception("a loja não devolveu o objeto Order do pedido " + std::to_string(idLoja));
+    try {
+        PreenchePedidoDaLoja(*ordem, pedido);
+    } catch (const std::exception& erro) {
+        if (!IgnoraRegistroDaLoja(kTabelaPedidosDaLoja, kRotuloPedidoDaLoja, idLoja, erro)) throw;
+        return false;
+    }
+    if (pedido.Id_integracaoterceiros < 1) pedido.Id_integracaoterceiros = idLoja;
+    return true;
+}
+
+std::unique_ptr<TPedidovendas> TPedidovendasEndPoint::doGetPedidoVenda(int32_t idLoja,
+                                                                       const std::string& AlteradoApos) {
+    try {
+        auto pedido = NovoPedido();
+        if (!leCompleto(idLoja, AlteradoApos, *pedido)) return nullptr;
+        return pedido;
+    } catch (const std::exception& e) {
+        throw Exception(std::string("TPedidoVendasEndPoint.doGetPedidoVenda: ") + e.what());
+    }
+}
+
 TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::string& AlteradoApos, int pagina,
                                                                       const TJaImportado& jaImportado) {
     try {
@@ -173,24 +203,10 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
                             continue;
                         }
                         pedido->AlteracaoLoja = alteracao;
-                        const json completo = ObjetoDaResposta(
-                            get(urlLoja("/web_api/orders/" + std::to_string(idLoja) +
-                                        "/complete?access_token=" + token + "&modified=" + AlteradoApos),
-                                token));
-                        const json* ordem = MembroPresente(completo, "Order");
-                        if (!ordem)
-                            throw Exception("a loja não devolveu o objeto Order do pedido " +
-                                            std::to_string(idLoja));
-                        try {
-                            PreenchePedidoDaLoja(*ordem, *pedido);
-                        } catch (const std::exception& erro) {
-                            if (!IgnoraRegistroDaLoja(kTabelaPedidosDaLoja, kRotuloPedidoDaLoja, idLoja,
-                                                      erro))
-                                throw;
+                        if (!leCompleto(idLoja, AlteradoApos, *pedido)) {
                             ignorado = true;
                             continue;
                         }
-                        if (pedido->Id_integracaoterceiros < 1) pedido->Id_integracaoterceiros = idLoja;
                         lido = true;
                     }
                 }

@@ -1,6 +1,8 @@
 #pragma once
 // The orders' endpoint: reads the orders modified in the store from a given time on, each in full with
 // its items and delivery address, and sends back to the store the ERP's status of a store order.
+#include <cstdint>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -33,6 +35,10 @@ public:
     TObjectList<TPedidovendas> doGetPedidosVendas(const std::string& AlteradoApos, int pagina = 1,
                                                   const TJaImportado& jaImportado = {});
 
+    // One order read in full, as the list reads each of its orders (the order an earlier run set aside,
+    // tried again); null when it is set aside again. Failures as doGetPedidosVendas's.
+    std::unique_ptr<TPedidovendas> doGetPedidoVenda(int32_t idLoja, const std::string& AlteradoApos);
+
     // PUT of the order's status body (status_id, shipment, shipment_value, store_note) to
     // "/web_api/orders/<store id>"; the answer goes to the console and is the result. A refused token is
     // renewed and the request repeated once; other failures reach the caller unchanged.
@@ -41,6 +47,11 @@ public:
     // body on the console. Failures are raised as "TPedidoVendasEndPoint.doAtualizaStatusPedidoVendas
     // Cancelado(pedidoVenda: TPedidoVendas): " + message.
     std::string doAtualizaStatusPedidoVendasCancelado(const TPedidovendas& pedidoVenda);
+
+private:
+    // Reads the order from "/web_api/orders/<id>/complete" into `pedido`; false when the store's order
+    // cannot be read (recorded and set aside by IgnoraRegistroDaLoja).
+    bool leCompleto(int32_t idLoja, const std::string& alteradoApos, TPedidovendas& pedido);
 };
 
 // Fills an order and its items from the store's "Order" object (the mapping of the orders' import).

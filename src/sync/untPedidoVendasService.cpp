@@ -32,6 +32,43 @@ const TParametrosEntrada kEntradaPedidos{
     kRotuloPedidoDaLoja,
 };
 
+// How long a store order set aside is tried again.
+constexpr double kDiasParaTentarDeNovo = 30.0;
+
+// The ERP keys of what the order names by store ids: the customer (which the customers' import brings
+// first), each item's product and the payment option. A customer or a product that the ERP does not
+// know (or a store id of 0) fails the order: it is set aside, tried again by later runs, and never
+// written with a missing or unrelated link. A payment option the ERP does not know leaves the order
+// without one.
+void ResolveLigacoes(TGenericDao& dao, TPedidovendas& pedido) {
+    const auto chave = [&](const char* tabela, const char* coluna, int32_t idLoja, int32_t& valor) {
+        return idLoja > 0 &&
+               TryStrToInt(Trim(dao.BuscaValor(tabela, "ID_INTEGRACAOTERCEIROS", coluna, idLoja)), valor) &&
+               valor > 0;
+    };
+    int32_t id = 0;
+    if (!chave("CLIENTES", "ID_CLIENTE", pedido.Id_cliente, id))
+        throw Exception("o cliente " + std::to_string(pedido.Id_cliente) +
+                        " da loja não está no ERP; o pedido será tentado de novo nas próximas execuções.");
+    for (auto& item : pedido.ColecaoListapedidovenda) {
+        if (!chave("PRODUTOS", "ID_PRODUTO", item->Id_integracaoterceiros, id))
+            throw Exception(
+                "o produto " + std::to_string(item->Id_integracaoterceiros) +
+                " da loja não está no ERP; o pedido será tentado de novo nas próximas execuções.");
+        item->Id_item = id;
+    }
+    const int32_t forma = pedido.Id_opcaopagamento;
+    pedido.Id_opcaopagamento = 0;
+    if (forma > 0) {
+        if (chave("OPCAOPAGAMENTO", "ID_OPCAO", forma, id))
+            pedido.Id_opcaopagamento = id;
+        else
+            WriteLine(
+                ": a forma de pagamento " + std::to_string(forma) +
+                " da loja não está nas opções de pagamento do ERP; o pedido fica sem forma de pagamento.");
+    }
+}
+
 constexpr const char* kAguardandoStatus = "pedidos cujo status ainda não está na loja";
 
 constexpr const char* kSemIdDaLoja =
@@ -103,6 +140,7 @@ bool TPedidoVendasService::doGetPedidosVendas() {
         if (FPedidoVendasDao->existePedidoDaLoja(pedido.Id_integracaoterceiros)) {
             WriteLine(": pedido " + pedido.Numpedidocliente + " da loja já importado, ignorado.");
         } else {
+            ResolveLigacoes(*FPedidoVendasDao, pedido);
             FPedidoVendasDao->salvar(pedido);
             // Imported, not changed in the ERP: its default status does not go back to the store.
             EscritasProprias().anotaLinha("PEDIDOVENDAS", "ID_PEDIDOVENDA", pedido.Id_pedidovenda);
@@ -126,7 +164,23 @@ bool TPedidoVendasService::doGetPedidosVendas() {
         AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoPedidoVendas", texto);
         AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoIntegracao", texto);
     };
-    return ExecutaPassadasEntrada(*this, kEntradaPedidos, passada);
+    ExecutaPassadasEntrada(*this, kEntradaPedidos, passada);
+    // The orders set aside by earlier runs (a product or the customer the ERP did not know yet, an order
+    // that did not read) are read again, each once per run, until one imports; a failure that stays the
+    // same is not recorded again.
+    try {
+        const auto pendentes = FPedidoVendasDao->pedidosDaLojaNaoImportados(
+            kTabelaPedidosDaLoja, kRotuloPedidoDaLoja, Now() - kDiasParaTentarDeNovo);
+        for (int32_t idLoja : pendentes) {
+            WriteLine("Pedido da loja " + std::to_string(idLoja) + " não importado antes: tentando de novo.");
+            if (auto pedido =
+                    endpoint.doGetPedidoVenda(idLoja, DataHoraLoja(config.UltimaAlteracaoPedidoVendas)))
+                GravaRegistroDaLoja(kEntradaPedidos, passada, *pedido);
+        }
+    } catch (const std::exception& erro) {
+        FalhaDaEntrada(kEntradaPedidos, erro);
+    }
+    return true;
 }
 
 bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {

@@ -148,7 +148,7 @@ TEST_F(OrdersFlowTest, StoreOrdersAreImportedWithTheirItemsAndTheErpDefaults) {
                  "1000",      "conj. 42", "Bela Vista",  "01310-100",
                  "São Paulo", "SP",       "PEDIDOVENDA", "9001"},
                 {"206",    "5",      "12/12/2026", "PRODUTOS", "5",      "9002",   "0",           "CLIENTE",
-                 "3",      "12",     "ANDROID",    "1",        "2",      "4",      "PC",          "<null>",
+                 "3",      "2",      "ANDROID",    "1",        "2",      "4",      "PC",          "<null>",
                  "<null>", "<null>", "<null>",     "<null>",   "<null>", "<null>", "PEDIDOVENDA", "9002"}}));
     EXPECT_EQ(
         erp("select ID_PEDIDOVENDA, TIPOPEDIDOVENDA, ID_ITEM, QUANTIDADE, PRECO, DESCONTO, NUM_CAIXAS, "
@@ -343,7 +343,57 @@ TEST_F(OrdersFlowTest, WithUsarEmpresaClienteAnOrderTakesItsCustomersCompany) {
     EXPECT_EQ(
         erp("select ID_INTEGRACAOTERCEIROS, ID_CLIENTE, ID_EMPRESA from PEDIDOVENDAS where ID_PEDIDOVENDA > "
             "204 order by 1"),
-        (Linhas{{"9001", "2", "7"}, {"9002", "5", "1"}, {"9003", "<null>", "1"}}));
+        (Linhas{{"9001", "2", "7"}, {"9002", "5", "1"}}));
+    // A customer the ERP does not know: never an order without its customer.
+    EXPECT_EQ(erp("select ID_TABELA, MENSAGEM from ERROVALIDACAO"),
+              (Linhas{{"9003",
+                       "o cliente 999 da loja não está no ERP; o pedido será tentado de novo nas "
+                       "próximas execuções."}}));
+}
+
+// An item whose product the ERP does not know (store id 0 included, though an ERP product carries 0) is
+// never linked to another product: the order is set aside, recorded once however often it is tried,
+// read again by each later run, and imported once when the product is there.
+TEST_F(OrdersFlowTest, AnOrderWithAProductTheErpDoesNotKnowWaitsForItAndIsImportedOnce) {
+    SqlCheck(run.erpPath).exec({"update PRODUTOS set ID_INTEGRACAOTERCEIROS = 0 where ID_PRODUTO = 101"});
+    const auto item = [](const char* produto) {
+        return json::array({{{"product_id", produto}, {"quantity", "1"}, {"price", "2.00"}}});
+    };
+    pedido(9001, "2026-12-13 11:00:00", {{"ProductsSold", item("0")}});
+    pedido(9002, "2026-12-13 11:00:01", {{"ProductsSold", item("7777")}});
+    pedido(9003, "2026-12-13 11:00:02");
+    const Linhas erros{{"9001",
+                        "o produto 0 da loja não está no ERP; o pedido será tentado de novo nas próximas "
+                        "execuções."},
+                       {"9002",
+                        "o produto 7777 da loja não está no ERP; o pedido será tentado de novo nas "
+                        "próximas execuções."}};
+    const auto registrados = [&] { return erp("select ID_TABELA, MENSAGEM from ERROVALIDACAO order by 1"); };
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(importados(), (Linhas{{"9003", "2"}}));
+    EXPECT_EQ(erp("select count(*) from LISTAPEDIDOVENDA where ID_PEDIDOVENDA > 204"), (Linhas{{"1"}}));
+    EXPECT_EQ(registrados(), erros);
+
+    // The next run reads both again; nothing changed, nothing recorded again.
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    size_t lidos = 0;
+    for (const auto& r : run.sim.requests())
+        if (r.path == "/web_api/orders/9001/complete" || r.path == "/web_api/orders/9002/complete") ++lidos;
+    EXPECT_EQ(lidos, 2u);
+    EXPECT_EQ(importados(), (Linhas{{"9003", "2"}}));
+    EXPECT_EQ(registrados(), erros);
+
+    // The product comes into the ERP: the order comes in, once.
+    SqlCheck(run.erpPath).exec({"update PRODUTOS set ID_INTEGRACAOTERCEIROS = 7777 where ID_PRODUTO = 103"});
+    for (int execucao = 0; execucao < 2; ++execucao) {
+        proximaExecucao();
+        EXPECT_TRUE(importa());
+    }
+    EXPECT_EQ(importados(), (Linhas{{"9003", "2"}, {"9002", "2"}}));
+    EXPECT_EQ(erp("select l.ID_ITEM from LISTAPEDIDOVENDA l join PEDIDOVENDAS p on p.ID_PEDIDOVENDA = "
+                  "l.ID_PEDIDOVENDA where p.ID_INTEGRACAOTERCEIROS = 9002"),
+              (Linhas{{"103"}}));
 }
 
 TEST_F(OrdersFlowTest, AnOrderTheErpCannotHoldIsRolledBackAloneAndTheOthersComeIn) {
