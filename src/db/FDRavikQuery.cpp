@@ -634,6 +634,13 @@ void Param::Clear() {
 
 TFDRavikQuery::TFDRavikQuery(Connection& connection) : connection_(&connection) {}
 
+// The statement kept for KeepPrepared, with the text and the attachment it was prepared for.
+struct TFDRavikQuery::Prepared {
+    fb::Handle<IStatement> statement;
+    std::string text;
+    uint64_t attachment = 0;
+};
+
 TFDRavikQuery::~TFDRavikQuery() = default;
 
 void TFDRavikQuery::Open() {
@@ -713,57 +720,75 @@ void TFDRavikQuery::run(bool wantRows) {
     std::vector<std::string> columns;
     std::vector<std::vector<Value>> rows;
     int affected = 0;
-    fb::Guard(
-        [&] {
-            fb::Status status;
-            Firebird::ThrowStatusWrapper* st = status.get();
-            StatementTransaction tr(c);
-            IAttachment* att = c.attachment.get();
-            fb::Handle<IStatement> stmt(att->prepare(st, tr.get(), static_cast<unsigned>(dbText.size()),
-                                                     dbText.c_str(), static_cast<unsigned>(c.params.dialect),
-                                                     IStatement::PREPARE_PREFETCH_METADATA));
-            const unsigned type = stmt->getType(st);
-            if (type == isc_info_sql_stmt_start_trans || type == isc_info_sql_stmt_commit ||
-                type == isc_info_sql_stmt_rollback)
-                throw EDatabaseError(
-                    "Transaction statements are not run as queries; use the connection's "
-                    "transaction operations");
-            {
-                fb::Handle<IMessageMetadata> described(stmt->getInputMetadata(st));
-                const unsigned expected = described->getCount(st);
-                if (expected != bound.size())
-                    throw EDatabaseError("The statement expects " + std::to_string(expected) +
-                                         " parameter(s) but its text names " + std::to_string(bound.size()));
-            }
-            InputMessage in = BuildInput(st, att, tr.get(), stmt.get(), bound, charset);
-
-            fb::Handle<IMessageMetadata> out(stmt->getOutputMetadata(st));
-            const unsigned outCount = out->getCount(st);
-            if (wantRows && outCount == 0) throw EDatabaseError("The statement returns no result set");
-            const std::vector<Column> cols = Describe(st, out.get(), charset);
-            std::vector<unsigned char> buf(out->getMessageLength(st));
-
-            if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-                fb::Handle<IResultSet> rs(
-                    stmt->openCursor(st, tr.get(), in.meta.get(), in.data(), out.get(), 0));
-                if (wantRows) {
-                    while (rs->fetchNext(st, buf.data()) == IStatus::RESULT_OK)
-                        rows.push_back(DecodeRow(st, att, tr.get(), cols, buf.data()));
+    try {
+        fb::Guard(
+            [&] {
+                fb::Status status;
+                Firebird::ThrowStatusWrapper* st = status.get();
+                StatementTransaction tr(c);
+                IAttachment* att = c.attachment.get();
+                const bool reused = KeepPrepared && prepared_ && prepared_->text == dbText &&
+                                    prepared_->attachment == c.attachments;
+                fb::Handle<IStatement> fresh;
+                if (!reused)
+                    fresh.reset(att->prepare(st, tr.get(), static_cast<unsigned>(dbText.size()),
+                                             dbText.c_str(), static_cast<unsigned>(c.params.dialect),
+                                             IStatement::PREPARE_PREFETCH_METADATA));
+                IStatement* const stmt = reused ? prepared_->statement.get() : fresh.get();
+                const unsigned type = stmt->getType(st);
+                if (type == isc_info_sql_stmt_start_trans || type == isc_info_sql_stmt_commit ||
+                    type == isc_info_sql_stmt_rollback)
+                    throw EDatabaseError(
+                        "Transaction statements are not run as queries; use the connection's "
+                        "transaction operations");
+                {
+                    fb::Handle<IMessageMetadata> described(stmt->getInputMetadata(st));
+                    const unsigned expected = described->getCount(st);
+                    if (expected != bound.size())
+                        throw EDatabaseError("The statement expects " + std::to_string(expected) +
+                                             " parameter(s) but its text names " +
+                                             std::to_string(bound.size()));
                 }
-                rs->close(st);
-                rs.forget();
-            } else {
-                stmt->execute(st, tr.get(), in.meta.get(), in.data(), outCount ? out.get() : nullptr,
-                              outCount ? buf.data() : nullptr);
-                if (wantRows) rows.push_back(DecodeRow(st, att, tr.get(), cols, buf.data()));
-            }
-            affected = static_cast<int>(stmt->getAffectedRecords(st));
-            stmt->free(st);
-            stmt.forget();
-            tr.commit(st);
-            for (const Column& col : cols) columns.push_back(col.name);
-        },
-        charset);
+                InputMessage in = BuildInput(st, att, tr.get(), stmt, bound, charset);
+
+                fb::Handle<IMessageMetadata> out(stmt->getOutputMetadata(st));
+                const unsigned outCount = out->getCount(st);
+                if (wantRows && outCount == 0) throw EDatabaseError("The statement returns no result set");
+                const std::vector<Column> cols = Describe(st, out.get(), charset);
+                std::vector<unsigned char> buf(out->getMessageLength(st));
+
+                if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
+                    fb::Handle<IResultSet> rs(
+                        stmt->openCursor(st, tr.get(), in.meta.get(), in.data(), out.get(), 0));
+                    if (wantRows) {
+                        while (rs->fetchNext(st, buf.data()) == IStatus::RESULT_OK)
+                            rows.push_back(DecodeRow(st, att, tr.get(), cols, buf.data()));
+                    }
+                    rs->close(st);
+                    rs.forget();
+                } else {
+                    stmt->execute(st, tr.get(), in.meta.get(), in.data(), outCount ? out.get() : nullptr,
+                                  outCount ? buf.data() : nullptr);
+                    if (wantRows) rows.push_back(DecodeRow(st, att, tr.get(), cols, buf.data()));
+                }
+                affected = static_cast<int>(stmt->getAffectedRecords(st));
+                if (!KeepPrepared) {
+                    fresh->free(st);
+                    fresh.forget();
+                } else if (!reused) {
+                    if (!prepared_) prepared_ = std::make_unique<Prepared>();
+                    prepared_->statement = std::move(fresh);
+                    prepared_->text = dbText;
+                    prepared_->attachment = c.attachments;
+                }
+                tr.commit(st);
+                for (const Column& col : cols) columns.push_back(col.name);
+            },
+            charset);
+    } catch (...) {
+        prepared_.reset();  // prepared again by the next run
+        throw;
+    }
 
     rowsAffected_ = affected;
     if (wantRows) {

@@ -101,6 +101,10 @@ public:
     // false the text goes to the server unchanged.
     bool ParamCheck = true;
     bool Unidirectional = false;
+    // When true, the statement prepared for a text is kept and run again, with new parameter values,
+    // while the text and the attachment stay the same: one prepare for a statement run once per record.
+    // A failure drops it.
+    bool KeepPrepared = false;
 
     Connection& Database() { return *connection_; }
 
@@ -142,6 +146,8 @@ private:
     std::vector<std::string> columns_;
     std::vector<std::vector<Value>> rows_;
     std::vector<std::unique_ptr<Param>> params_;
+    struct Prepared;
+    std::unique_ptr<Prepared> prepared_;
     void run(bool wantRows);
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Private to src/db: the client library's interfaces, status handling, handles that close what they
 // hold, and the connection's internals. Nothing outside src/db includes this file.
 #include <firebird/Interface.h>
@@ -114,6 +115,7 @@ struct Connection::Impl {
     fb::Handle<Firebird::IProvider> provider;
     fb::Handle<Firebird::IAttachment> attachment;
     fb::Handle<Firebird::ITransaction> transaction;  // the started transaction, if any
+    uint64_t attachments = 0;  // counts the attachments made: a statement prepared on one is not run on another
 
     void attach(const ConnectionParams& p, bool create, int pageSize);
     // A new transaction with the connection's options (read committed, bounded lock wait).

@@ -139,6 +139,7 @@ void Connection::Impl::attach(const ConnectionParams& p, bool create, int pageSi
             params = p;
             provider = std::move(prov);
             attachment.reset(att);
+            ++attachments;
         },
         p.charset);
 }

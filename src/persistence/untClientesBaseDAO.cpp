@@ -47,7 +47,7 @@ void TClientesBaseDAO::escreve(TClientes& obj) {
 }
 
 bool TClientesBaseDAO::updateClientes(const std::string& campo, int32_t valor, const std::string& where) {
-    return AtualizaCampoIntegracao("clientes", campo, valor, where, "TClientesDAO.update Clientes(). ");
+    return AtualizaCampoIntegracao(qrGravaId(), "clientes", campo, valor, where, "TClientesDAO.update Clientes(). ");
 }
 
 }  // namespace orbelo

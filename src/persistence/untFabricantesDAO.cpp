@@ -61,7 +61,7 @@ std::unique_ptr<TFabricantesDAO::List> TFabricantesDAO::getFabricantes() {
 }
 
 bool TFabricantesDAO::updateFabricante(const std::string& campo, int32_t valor, const std::string& where) {
-    return AtualizaCampoIntegracao("fabricantes", campo, valor, where,
+    return AtualizaCampoIntegracao(qrGravaId(), "fabricantes", campo, valor, where,
                                    "TFabricantesDAO.update Fabricantes(). ");
 }
 

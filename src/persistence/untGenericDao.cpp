@@ -30,6 +30,14 @@ int IndiceColuna(const db::TFDRavikQuery& query, const std::string& name) {
 
 TGenericDao::TGenericDao() : FQr(std::make_unique<db::TFDRavikQuery>(DataModule1().FDConnection)) {}
 
+db::TFDRavikQuery& TGenericDao::qrGravaId() {
+    if (!FQrGravaId) {
+        FQrGravaId = std::make_unique<db::TFDRavikQuery>(DataModule1().FDConnection);
+        FQrGravaId->KeepPrepared = true;
+    }
+    return *FQrGravaId;
+}
+
 TGenericDao::~TGenericDao() = default;
 
 void TGenericDao::checaTransacao() {

@@ -21,6 +21,9 @@ public:
     TGenericDao& operator=(const TGenericDao&) = delete;
 
     db::TFDRavikQuery& qr() { return *FQr; }
+    // The query of the store-id write-backs, kept apart so that its statement stays prepared from one
+    // record to the next (KeepPrepared).
+    db::TFDRavikQuery& qrGravaId();
     void setQr(std::unique_ptr<db::TFDRavikQuery> query) { FQr = std::move(query); }
 
     // Lines "Select ", Fields (or " * "), "From ", TableName, then " where " + Where and
@@ -90,6 +93,7 @@ protected:
 
 private:
     std::unique_ptr<db::TFDRavikQuery> FQr;
+    std::unique_ptr<db::TFDRavikQuery> FQrGravaId;
     // The result column of each property of one kind of entity, resolved once per result: filling
     // thousands of rows does not search the columns by name for every value.
     uint64_t FColunasDoResultado = 0;

@@ -54,7 +54,7 @@ bool TNotafiscalDAO::updateVendasIntegracao(const TNotafiscal& nota, int32_t val
         throw Exception("TNotafiscalDAO.updateVendasIntegracao(). A nota " + nota.Numeronota +
                         " do pedido " + nota.Id_pvterceiros + " não tem número ou pedido da loja.");
     return AtualizaCampoIntegracao(
-        "vendas", "id_integracaoterceiros", valor,
+        qrGravaId(), "vendas", "id_integracaoterceiros", valor,
         "notafiscal = " + std::to_string(numero) +
             " and id_pedidovenda in (select id_pedidovenda from pedidovendas where id_integracaoterceiros = " +
             std::to_string(pedidoLoja) + ")",
@@ -62,7 +62,7 @@ bool TNotafiscalDAO::updateVendasIntegracao(const TNotafiscal& nota, int32_t val
 }
 
 bool TNotafiscalDAO::updateNotaFiscal(const std::string& campo, int32_t valor, const std::string& where) {
-    return AtualizaCampoIntegracao("notafiscal", campo, valor, where, "TNotafiscalDAO.updateNotaFiscal(). ");
+    return AtualizaCampoIntegracao(qrGravaId(), "notafiscal", campo, valor, where, "TNotafiscalDAO.updateNotaFiscal(). ");
 }
 
 }  // namespace orbelo

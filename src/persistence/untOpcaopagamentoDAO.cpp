@@ -41,7 +41,7 @@ std::unique_ptr<TOpcaopagamentoDAO::List> TOpcaopagamentoDAO::getOpcaoPagamento(
 }
 
 bool TOpcaopagamentoDAO::updateOpcaoPagamento(const std::string& campo, int32_t valor, const std::string& where) {
-    return AtualizaCampoIntegracao("opcaopagamento", campo, valor, where,
+    return AtualizaCampoIntegracao(qrGravaId(), "opcaopagamento", campo, valor, where,
                                    "TOpcaopagamentoDAO.updateOpcaoPagamento(). ");
 }
 

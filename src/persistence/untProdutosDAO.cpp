@@ -63,7 +63,7 @@ std::unique_ptr<TProdutosDAO::List> TProdutosDAO::carregaListaObj() {
 
 bool TProdutosDAO::updateProdutosIntegracao(const std::string& campo, int32_t valor,
                                             const std::string& where) {
-    return AtualizaCampoIntegracao("PRODUTOS", campo, valor, where, "TProdutosDAO.update Produtos(). ");
+    return AtualizaCampoIntegracao(qrGravaId(), "PRODUTOS", campo, valor, where, "TProdutosDAO.update Produtos(). ");
 }
 
 std::unique_ptr<TProdutosDAO::List> TProdutosDAO::getProdutos() {

@@ -37,7 +37,7 @@ std::unique_ptr<TStatuspedidoDAO::List> TStatuspedidoDAO::getStatusPedidos() {
 }
 
 bool TStatuspedidoDAO::updateStatusPedido(const std::string& campo, int32_t valor, const std::string& where) {
-    return AtualizaCampoIntegracao("statuspedido", campo, valor, where,
+    return AtualizaCampoIntegracao(qrGravaId(), "statuspedido", campo, valor, where,
                                    "TStatuspedidoDAO.updateStatusPedido(). ");
 }
 

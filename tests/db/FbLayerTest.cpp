@@ -418,6 +418,63 @@ TEST_F(FbLayerTest, OutsideATransactionEachStatementCommitsByItself) {
     EXPECT_EQ(countRows(*reader, "EVENTOS"), 2);
 }
 
+// A statement run once per record keeps its prepared form: the engine lists it on the attachment
+// between runs, once, whatever the transactions around it; a failure drops it and a new attachment
+// prepares it again.
+TEST_F(FbLayerTest, AKeptStatementIsPreparedOnceAndRunsAgainAcrossTransactionsFailuresAndReconnections) {
+    for (int id : {1, 2, 3}) insertEvento(id);
+    Connection& c = db.connection();
+    const auto preparados = [&] {
+        TFDRavikQuery m(c);
+        m.SQL.Add("select count(*) from MON$STATEMENTS where MON$ATTACHMENT_ID = CURRENT_CONNECTION "
+                  "and MON$SQL_TEXT like 'update EVENTOS%'");
+        m.Open();
+        return m.Fields(0).AsInteger();
+    };
+    const auto nomes = [&] {
+        TFDRavikQuery m(c);
+        m.SQL.Add("select NOME from EVENTOS order by ID");
+        m.Open();
+        std::string r;
+        for (; !m.Eof(); m.Next()) r += m.Fields(0).AsString() + ";";
+        return r;
+    };
+    TFDRavikQuery q(c);
+    q.KeepPrepared = true;
+    q.SQL.Add("update EVENTOS set NOME = :nome where ID = :id");
+    const auto grava = [&](int id, const std::string& nome) {
+        q.ParamByName("nome").SetString(nome);
+        q.ParamByName("id").SetInteger(id);
+        q.ExecSQL();
+        return q.RowsAffected();
+    };
+    EXPECT_EQ(preparados(), 0);
+    for (int id : {1, 2, 3}) {
+        EXPECT_EQ(grava(id, "n" + std::to_string(id)), 1);
+        EXPECT_EQ(preparados(), 1);
+    }
+    c.startTransaction();
+    EXPECT_EQ(grava(2, "na transação"), 1);
+    c.commit();
+    EXPECT_EQ(preparados(), 1);
+    EXPECT_EQ(nomes(), "n1;na transação;n3;");
+
+    EXPECT_THROW(grava(1, std::string(40, 'x')), EDatabaseError);  // longer than the column
+    EXPECT_EQ(preparados(), 0);
+    EXPECT_EQ(grava(1, "de novo"), 1);
+    EXPECT_EQ(preparados(), 1);
+
+    c.close();
+    c.open(db.params());
+    EXPECT_EQ(grava(3, "outra conexão"), 1);
+    EXPECT_EQ(nomes(), "de novo;na transação;outra conexão;");
+
+    TFDRavikQuery avulsa(c);  // not kept: freed after its run
+    avulsa.SQL.Add("update EVENTOS set NOME = 'avulsa' where ID = 1");
+    avulsa.ExecSQL();
+    EXPECT_EQ(preparados(), 1);
+}
+
 TEST_F(FbLayerTest, AFailedStatementLeavesTheStartedTransactionToItsOwner) {
     Connection& c = db.connection();
     c.startTransaction();
