@@ -11,15 +11,15 @@ namespace orbelo {
 
 namespace {
 
-constexpr const char* kComWeb = "where p.USARFORCAVENDAWEB = 1 and p.inativo <> 1";
-
-// The four lines of the manufacturers that have active web products; `filtroContador` goes between the
-// web condition and the key condition.
+// The manufacturers that have active web products; `filtroContador` (a condition on the manufacturer)
+// comes first. The products are looked up per manufacturer selected (through their manufacturer's
+// index), so a run in which no manufacturer changed reads no product.
 void montaFabricantesWeb(db::SqlLines& sql, const std::string& filtroContador) {
     sql.Add("select distinct " + QualificaColunas(TFabricantes::getFields(), "l"));
     sql.Add("from fabricantes l");
-    sql.Add("inner join produtos p on p.id_fabricante = l.id_fabricante");
-    sql.Add(std::string(kComWeb) + filtroContador + " and l.id_fabricante > 0");
+    sql.Add("where l.id_fabricante > 0" + filtroContador);
+    sql.Add("and exists (select 1 from produtos p where p.id_fabricante = l.id_fabricante and "
+            "p.USARFORCAVENDAWEB = 1 and p.inativo <> 1)");
 }
 
 }  // namespace

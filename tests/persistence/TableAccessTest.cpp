@@ -293,6 +293,36 @@ TEST_F(TableAccessTest, PendingDeletions) {
     EXPECT_EQ(Value("select count(*) from INTEGRACAOEXCLUIDO"), "4");
 }
 
+// The manufacturers with active web products changed since the watermark: the same as joining every
+// product, and a watermark above every manufacturer reads no product at all.
+TEST_F(TableAccessTest, ChangedManufacturersAreFoundWithoutReadingEveryProduct) {
+    Exec("alter table PRODUTOS add USARFORCAVENDAWEB integer default 0");
+    Exec("alter table FABRICANTES add NOMEFORCAVENDAWEB varchar(100)");
+    Exec("update PRODUTOS set USARFORCAVENDAWEB = USARPALM");
+    Exec("update FABRICANTES set NOME = NOME");  // every manufacturer gets a counter
+    const std::string comWeb = Value(
+        "select count(distinct l.ID_FABRICANTE) from FABRICANTES l inner join PRODUTOS p on p.ID_FABRICANTE = "
+        "l.ID_FABRICANTE where p.USARFORCAVENDAWEB = 1 and p.INATIVO <> 1 and l.ID_FABRICANTE > 0");
+    const auto leiturasDeProdutos = [&] {
+        return std::stoll(Value(
+            "select coalesce(sum(r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS), 0) from MON$TABLE_STATS t "
+            "join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID "
+            "join MON$ATTACHMENTS a on a.MON$STAT_ID = t.MON$STAT_ID "
+            "where a.MON$ATTACHMENT_ID = current_connection and t.MON$TABLE_NAME = 'PRODUTOS'"));
+    };
+    TFabricantesDAO dao;
+    dm().Config().UltimaAtualizacaoFabricantes = 1;
+    auto lista = dao.carregaListaObj();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(std::to_string(lista->size()), comWeb);
+    EXPECT_GT(lista->size(), 0u);
+    dm().Config().UltimaAtualizacaoFabricantes =
+        std::stoi(Value("select max(ULTIMAATUALIZACAO) from FABRICANTES"));
+    const long long antes = leiturasDeProdutos();
+    EXPECT_EQ(dao.carregaListaObj(), nullptr);
+    EXPECT_EQ(leiturasDeProdutos(), antes);
+}
+
 TEST_F(TableAccessTest, PaymentOptionsNotForTheWebChangedSinceTheirWatermark) {
     Exec("update OPCAOPAGAMENTO set NOME = NOME");  // every option gets a counter
     const int32_t contador = std::stoi(Value("select ULTIMAATUALIZACAO from OPCAOPAGAMENTO where ID_OPCAO = 4"));
