@@ -38,6 +38,9 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         {"ALTERACAOLOJA", "INTEGRACAOPEDIDOLOJA",
          "CREATE TABLE INTEGRACAOPEDIDOLOJA (ID_INTEGRACAOTERCEIROS INTEGER NOT NULL PRIMARY KEY, "
          "ALTERACAOLOJA VARCHAR(19))"},
+        // And the store's status of that order as last read: a change made in the store (a cancellation
+        // by the shopper or the payment provider) is reported once.
+        {"STATUSLOJA", "INTEGRACAOPEDIDOLOJA", "ALTER TABLE INTEGRACAOPEDIDOLOJA ADD STATUSLOJA VARCHAR(60)"},
     };
     return colunas;
 }

@@ -57,6 +57,8 @@ public:
     // The store's modification time of an order read from the store, "yyyy-mm-dd hh:mm:ss" as its list
     // gave it (empty when the list gave none): kept in INTEGRACAOPEDIDOLOJA, not in PEDIDOVENDAS.
     std::string AlteracaoLoja;
+    // The store's status text of an order read from the store (kept in INTEGRACAOPEDIDOLOJA too).
+    std::string StatusLoja;
     int32_t Rota_id_integracao = 0;                          // not a column
     int32_t Transportador_id_integracao = 0;                 // not a column
     Currency Valor_faturamento;                              // not a column

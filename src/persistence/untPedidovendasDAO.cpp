@@ -89,15 +89,44 @@ bool TPedidovendasDAO::pedidoDaLojaSemAlteracao(int32_t idLoja, const std::strin
     return semAlteracao;
 }
 
-void TPedidovendasDAO::gravaAlteracaoDaLoja(int32_t idLoja, const std::string& alteracao) {
-    if (alteracao.empty() || idLoja < 1 || !temTabelaAlteracao()) return;
+void TPedidovendasDAO::gravaAlteracaoDaLoja(int32_t idLoja, const std::string& alteracao,
+                                            const std::string& status) {
+    if ((alteracao.empty() && status.empty()) || idLoja < 1 || !temTabelaAlteracao()) return;
     checaTransacao();
     novoTexto();
     qr().ParamCheck = true;
-    qr().SQL.Add("update or insert into INTEGRACAOPEDIDOLOJA (ID_INTEGRACAOTERCEIROS, ALTERACAOLOJA)");
-    qr().SQL.Add("values (" + InteiroSQL(idLoja) + ", :pAlteracao) matching (ID_INTEGRACAOTERCEIROS)");
+    if (status.empty()) {
+        qr().SQL.Add("update or insert into INTEGRACAOPEDIDOLOJA (ID_INTEGRACAOTERCEIROS, ALTERACAOLOJA)");
+        qr().SQL.Add("values (" + InteiroSQL(idLoja) + ", :pAlteracao) matching (ID_INTEGRACAOTERCEIROS)");
+    } else {
+        qr().SQL.Add(
+            "update or insert into INTEGRACAOPEDIDOLOJA (ID_INTEGRACAOTERCEIROS, ALTERACAOLOJA, STATUSLOJA)");
+        qr().SQL.Add("values (" + InteiroSQL(idLoja) +
+                     ", :pAlteracao, :pStatus) matching (ID_INTEGRACAOTERCEIROS)");
+        qr().ParamByName("pStatus").SetString(CortaTexto(status, 60));
+    }
     qr().ParamByName("pAlteracao").SetString(alteracao);
     qr().ExecSQL();
+}
+
+bool TPedidovendasDAO::statusDoPedidoDaLoja(int32_t idLoja, std::string& statusGuardado,
+                                            std::string& statusErp) {
+    if (idLoja < 1 || !temTabelaAlteracao()) return false;
+    novoTexto();
+    qr().ParamCheck = true;
+    qr().SQL.Add("select i.STATUSLOJA, s.NOME from PEDIDOVENDAS p");
+    qr().SQL.Add("left join INTEGRACAOPEDIDOLOJA i on i.ID_INTEGRACAOTERCEIROS = p.ID_INTEGRACAOTERCEIROS");
+    qr().SQL.Add("left join STATUSPEDIDO s on s.CODIGO = p.STATUS");
+    qr().SQL.Add("where p.ID_INTEGRACAOTERCEIROS = :pIdLoja");
+    qr().ParamByName("pIdLoja").SetInteger(idLoja);
+    qr().Open();
+    const bool existe = !qr().IsEmpty();
+    if (existe) {
+        statusGuardado = qr().Fields(0).IsNull() ? "" : Trim(qr().Fields(0).AsString());
+        statusErp = qr().Fields(1).IsNull() ? "" : Trim(qr().Fields(1).AsString());
+    }
+    qr().Close();
+    return existe;
 }
 
 std::vector<int32_t> TPedidovendasDAO::pedidosDaLojaNaoImportados(const std::string& tabela,

@@ -40,8 +40,12 @@ public:
     // where the table is missing (a database the upgrade leaves alone).
     bool pedidoDaLojaSemAlteracao(int32_t idLoja, const std::string& alteracao);
     // Keeps `alteracao` as the order's time, in the caller's transaction (the one that writes the
-    // order); nothing where the table is missing or the time is empty.
-    void gravaAlteracaoDaLoja(int32_t idLoja, const std::string& alteracao);
+    // order), with the store's status when given; nothing where the table is missing or both are empty.
+    void gravaAlteracaoDaLoja(int32_t idLoja, const std::string& alteracao, const std::string& status = "");
+    // For an order the ERP holds with this store id: the store's status as last kept (empty when none
+    // was) and the name of the ERP's own status of it. False when the ERP holds no such order or the
+    // table is missing. Needs no transaction.
+    bool statusDoPedidoDaLoja(int32_t idLoja, std::string& statusGuardado, std::string& statusErp);
 
 protected:
     std::unique_ptr<TListapedidovendaDAO> FListapedidovendaDAO;

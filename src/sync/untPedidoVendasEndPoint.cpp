@@ -95,7 +95,10 @@ void PreencheEndereco(const json& cliente, TPedidovendas& pedido) {
 // The members of the store's "Order" object; a member that is absent or null leaves its field alone.
 void PreenchePedidoDaLoja(const json& ordem, TPedidovendas& pedido) {
     ComoObjeto(ordem, "o objeto Order");
-    if (MembroPresente(ordem, "status")) pedido.Status = "PC";
+    if (MembroPresente(ordem, "status")) {
+        pedido.Status = "PC";
+        pedido.StatusLoja = Trim(LeTexto(ordem, "status").value_or(""));
+    }
     if (MembroPresente(ordem, "payment_method_id"))
         pedido.Id_opcaopagamento = LeInteiro(ordem, "payment_method_id").value_or(0);
     if (const auto data = LeTexto(ordem, "date"); data && !data->empty() && *data != "0000-00-00")

@@ -1,5 +1,7 @@
 #include "sync/untPedidoVendasService.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -7,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Format.h"
+#include "core/Log.h"
 #include "db/dm.h"
 #include "db/untEscritasProprias.h"
 #include "persistence/RegistroIgnorado.h"
@@ -69,6 +72,35 @@ void ResolveLigacoes(TGenericDao& dao, TPedidovendas& pedido) {
     }
 }
 
+bool MesmoTexto(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// An order the ERP holds, listed again by the store with a status other than the one last read there
+// (and than the ERP's own, which the status updates send): the store changed it, for instance a
+// cancellation by the shopper or the payment provider. One log entry and one ERROVALIDACAO row for the
+// operator, once per change; the ERP's order is not changed.
+void AvisaStatusMudadoNaLoja(TPedidovendasDAO& dao, const TPedidovendas& pedido) {
+    std::string guardado;
+    std::string doErp;
+    if (pedido.StatusLoja.empty() ||
+        !dao.statusDoPedidoDaLoja(pedido.Id_integracaoterceiros, guardado, doErp))
+        return;
+    if (guardado.empty() || MesmoTexto(guardado, pedido.StatusLoja) || MesmoTexto(doErp, pedido.StatusLoja))
+        return;
+    const std::string id = std::to_string(pedido.Id_integracaoterceiros);
+    const std::string identificacao = kRotuloPedidoDaLoja + id;
+    const std::string mensagem = "O pedido " + id + " da loja está agora com o status " + pedido.StatusLoja +
+                                 " na loja (era " + guardado + "); o pedido do ERP não foi alterado.";
+    if (JaRegistrado(kTabelaPedidosDaLoja, pedido.Id_integracaoterceiros, identificacao, mensagem)) return;
+    WriteLine(mensagem);
+    GravaLog(mensagem);
+    RegistraIgnorado(kTabelaPedidosDaLoja, pedido.Id_integracaoterceiros, identificacao, mensagem);
+}
+
 constexpr const char* kAguardandoStatus = "pedidos cujo status ainda não está na loja";
 
 constexpr const char* kSemIdDaLoja =
@@ -111,6 +143,7 @@ bool TPedidoVendasService::doGetPedidosVendas() {
     TTextosLivres textosItem("LISTAPEDIDOVENDA");
     passada.prepara = [&](TPedidovendas& pedido) {
         WriteLine("Service Pedido: " + pedido.Numpedidocliente);
+        AvisaStatusMudadoNaLoja(*FPedidoVendasDao, pedido);
         textosPedido.corta({{"LOGRADOURO", &pedido.Logradouro},
                             {"COMPLEMENTO", &pedido.Complemento},
                             {"BAIRRO", &pedido.Bairro},
@@ -146,7 +179,8 @@ bool TPedidoVendasService::doGetPedidosVendas() {
             EscritasProprias().anotaLinha("PEDIDOVENDAS", "ID_PEDIDOVENDA", pedido.Id_pedidovenda);
         }
         // In the order's transaction: the store time read, so that the same listing is not read again.
-        FPedidoVendasDao->gravaAlteracaoDaLoja(pedido.Id_integracaoterceiros, pedido.AlteracaoLoja);
+        FPedidoVendasDao->gravaAlteracaoDaLoja(pedido.Id_integracaoterceiros, pedido.AlteracaoLoja,
+                                               pedido.StatusLoja);
     };
     passada.chavesDaPassada = [&](const TObjectList<TPedidovendas>& pedidos, const std::string& alteradoApos,
                                   TDateTime) {

@@ -204,7 +204,7 @@ TEST(BaseRavikTexts, CheckTextsQuoteAsTheSystemTablesExpect) {
     EXPECT_EQ(TextoExisteTrigger("O'Brien"),
               "select rdb$trigger_name from rdb$triggers where rdb$trigger_name = 'O''BRIEN'");
     EXPECT_EQ(std::string(kTextoSondaCode), "select code from dados3 ");
-    EXPECT_EQ(ColunasRavik().size(), 15u);
+    EXPECT_EQ(ColunasRavik().size(), 16u);
     EXPECT_EQ(ComandosDadosRavik().size(), 7u);
     EXPECT_EQ(
         ComandosDadosRavik()[0],

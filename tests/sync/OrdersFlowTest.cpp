@@ -12,6 +12,7 @@
 #include "core/Format.h"
 #include "db/FbDatabase.h"
 #include "support/SyncRun.h"
+#include "support/TempDir.h"
 #include "sync/untClientesEndPoint.h"
 #include "sync/untPedidoVendasService.h"
 
@@ -67,10 +68,13 @@ protected:
         return run.sim.addRecord("orders", membros);
     }
     // The store changes an order (a status update, for instance): it is listed again from then on.
-    void lojaAltera(long long id, const std::string& quando) {
+    void lojaAltera(long long id, const std::string& quando, const std::string& status = "") {
         json estado = run.sim.state();
-        for (auto& r : estado["orders"])
-            if (r["id"] == id) r["modified"] = quando;
+        for (auto& r : estado["orders"]) {
+            if (r["id"] != id) continue;
+            r["modified"] = quando;
+            if (!status.empty()) r["status"] = status;
+        }
         run.sim.loadState(estado);
     }
     bool importa() {
@@ -318,6 +322,43 @@ TEST_F(OrdersFlowTest, AnOrderPlacedInTheStoreDuringAPassIsImportedByTheNextRun)
     proximaExecucao();
     EXPECT_TRUE(importa());
     EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9002", "2"}}));
+}
+
+// The store changes the status of an imported order (the shopper cancels it): the operator is told once
+// per change, in the log and in ERROVALIDACAO, and the ERP's order stays as it is. The ERP's own status,
+// which the status updates send, is no change made in the store.
+TEST_F(OrdersFlowTest, AStatusTheStoreChangesOnAnImportedOrderIsReportedOncePerChange) {
+    pedido(9001, "2026-12-13 11:00:00", {{"status", "Aguardando pagamento"}});
+    EXPECT_TRUE(importa());
+    const auto registros = [&] {
+        return erp(
+            "select TABELA, ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO order by ID_ERROVALIDACAO");
+    };
+    const auto mudou = [](const char* status, const char* era) {
+        return Linhas::value_type{"PEDIDOVENDAS", "9001", "Pedido da loja: 9001",
+                                  std::string("O pedido 9001 da loja está agora com o status ") + status +
+                                      " na loja (era " + era + "); o pedido do ERP não foi alterado."};
+    };
+    const auto passa = [&](const char* quando, const char* status) {
+        lojaAltera(9001, quando, status);
+        proximaExecucao();
+        EXPECT_TRUE(importa());
+    };
+    passa("2026-12-13 14:30:00", "Cancelado");
+    EXPECT_EQ(registros(), (Linhas{mudou("Cancelado", "Aguardando pagamento")}));
+    EXPECT_NE(
+        test::ReadFile(run.pasta / "log.txt").find("O pedido 9001 da loja está agora com o status Cancelado"),
+        std::string::npos);
+    EXPECT_EQ(erp("select STATUS, CANCELADA from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS = 9001"),
+              (Linhas{{"PC", "0"}}));
+
+    passa("2026-12-13 14:40:00", "Cancelado");          // changed in the store again, same status
+    passa("2026-12-13 14:50:00", "Pedido Confirmado");  // the ERP's own status, sent by the agent
+    EXPECT_EQ(registros(), (Linhas{mudou("Cancelado", "Aguardando pagamento")}));
+    passa("2026-12-13 15:00:00", "Pago");
+    EXPECT_EQ(registros(),
+              (Linhas{mudou("Cancelado", "Aguardando pagamento"), mudou("Pago", "Pedido Confirmado")}));
+    EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
 }
 
 TEST_F(OrdersFlowTest, TheRunsFirstListStartsFromTheOrdersOwnTime) {
