@@ -1,6 +1,7 @@
 #include "db/FDRavikQuery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -641,6 +642,18 @@ struct TFDRavikQuery::Prepared {
     uint64_t attachment = 0;
 };
 
+// The forward-only result: its snapshot, the statement, the open result set and the buffer of one row.
+// Members go in reverse order: the result set, then the statement, then the snapshot.
+struct TFDRavikQuery::Cursor {
+    uint64_t attachment = 0;
+    fb::Handle<ITransaction> snapshot;
+    fb::Handle<IStatement> statement;
+    fb::Handle<IResultSet> results;
+    fb::Handle<IMessageMetadata> out;
+    std::vector<Column> columns;
+    std::vector<unsigned char> buffer;
+};
+
 TFDRavikQuery::~TFDRavikQuery() = default;
 
 void TFDRavikQuery::Open() {
@@ -654,16 +667,126 @@ void TFDRavikQuery::ExecSQL() {
 void TFDRavikQuery::Close() {
     active_ = false;
     current_ = 0;
+    position_ = 0;
+    recordCount_ = 0;
+    cursor_.reset();
     columns_.clear();
     rows_.clear();
 }
 
 void TFDRavikQuery::First() {
+    if (cursor_ && position_ > 0)
+        throw EDatabaseError("The result is read forward only: it cannot go back to its first row");
     current_ = 0;
 }
 
 void TFDRavikQuery::Next() {
+    if (cursor_) {
+        if (rows_.empty()) return;
+        ++position_;
+        fetch();
+        return;
+    }
     if (current_ < rows_.size()) ++current_;
+}
+
+void TFDRavikQuery::fetch() {
+    Cursor& k = *cursor_;
+    Connection::Impl& c = connection_->impl();
+    if (!k.results) {
+        rows_.clear();
+        return;
+    }
+    try {
+        fb::Guard(
+            [&] {
+                if (!c.attachment || k.attachment != c.attachments)
+                    throw EDatabaseError("The connection of the result was closed while it was read");
+                fb::Status status;
+                Firebird::ThrowStatusWrapper* st = status.get();
+                if (k.results->fetchNext(st, k.buffer.data()) == IStatus::RESULT_OK) {
+                    rows_.resize(1);
+                    rows_[0] = DecodeRow(st, c.attachment.get(), k.snapshot.get(), k.columns, k.buffer.data());
+                    return;
+                }
+                rows_.clear();
+                // The last row read: the snapshot ends now rather than with the query.
+                k.results->close(st);
+                k.results.forget();
+                k.statement->free(st);
+                k.statement.forget();
+                k.snapshot->commit(st);
+                k.snapshot.forget();
+            },
+            c.params.charset);
+    } catch (...) {
+        rows_.clear();
+        k.results.reset();
+        k.statement.reset();
+        k.snapshot.reset();
+        throw;
+    }
+}
+
+void TFDRavikQuery::openCursor(const std::string& dbText, const std::vector<const Param*>& bound) {
+    Connection::Impl& c = connection_->impl();
+    const std::string& charset = c.params.charset;
+    auto k = std::make_unique<Cursor>();
+    int64_t count = 0;
+    fb::Guard(
+        [&] {
+            fb::Status status;
+            Firebird::ThrowStatusWrapper* st = status.get();
+            IAttachment* att = c.attachment.get();
+            k->attachment = c.attachments;
+            k->snapshot.reset(c.beginSnapshot(st));
+            ITransaction* tr = k->snapshot.get();
+            auto prepare = [&](const std::string& text) {
+                fb::Handle<IStatement> stmt(att->prepare(st, tr, static_cast<unsigned>(text.size()), text.c_str(),
+                                                         static_cast<unsigned>(c.params.dialect),
+                                                         IStatement::PREPARE_PREFETCH_METADATA));
+                const unsigned type = stmt->getType(st);
+                if (type != isc_info_sql_stmt_select && type != isc_info_sql_stmt_select_for_upd)
+                    throw EDatabaseError("Only a select is read forward one row at a time");
+                fb::Handle<IMessageMetadata> described(stmt->getInputMetadata(st));
+                if (described->getCount(st) != bound.size())
+                    throw EDatabaseError("The statement expects " + std::to_string(described->getCount(st)) +
+                                         " parameter(s) but its text names " + std::to_string(bound.size()));
+                return stmt;
+            };
+            k->statement = prepare(dbText);
+            // The rows are counted first, in the same snapshot, so the count is that of the rows read.
+            std::string inner = dbText;
+            while (!inner.empty() && (inner.back() == ';' || std::isspace(static_cast<unsigned char>(inner.back()))))
+                inner.pop_back();
+            {
+                fb::Handle<IStatement> counter = prepare("select count(*) from (" + inner + "\n)");
+                InputMessage in = BuildInput(st, att, tr, counter.get(), bound, charset);
+                fb::Handle<IMessageMetadata> out(counter->getOutputMetadata(st));
+                const std::vector<Column> cols = Describe(st, out.get(), charset);
+                std::vector<unsigned char> buf(out->getMessageLength(st));
+                fb::Handle<IResultSet> rs(counter->openCursor(st, tr, in.meta.get(), in.data(), out.get(), 0));
+                if (rs->fetchNext(st, buf.data()) == IStatus::RESULT_OK)
+                    count = DecodeRow(st, att, tr, cols, buf.data()).at(0).i;
+                rs->close(st);
+                rs.forget();
+                counter->free(st);
+                counter.forget();
+            }
+            InputMessage in = BuildInput(st, att, tr, k->statement.get(), bound, charset);
+            k->out.reset(k->statement->getOutputMetadata(st));
+            k->columns = Describe(st, k->out.get(), charset);
+            k->buffer.assign(k->out->getMessageLength(st), 0);
+            k->results.reset(k->statement->openCursor(st, tr, in.meta.get(), in.data(), k->out.get(), 0));
+        },
+        charset);
+    for (const Column& col : k->columns) columns_.push_back(col.name);
+    recordCount_ = static_cast<int>(count);
+    cursor_ = std::move(k);
+    active_ = true;
+    current_ = 0;
+    position_ = 0;
+    fetch();
 }
 
 bool TFDRavikQuery::Eof() const {
@@ -699,7 +822,9 @@ Param& TFDRavikQuery::ParamByName(const std::string& name) {
 
 void TFDRavikQuery::run(bool wantRows) {
     Close();
-    ++resultId_;
+    // Unique among all queries: a column layout resolved for one result is never taken for another's.
+    static std::atomic<uint64_t> results{0};
+    resultId_ = ++results;
     rowsAffected_ = 0;
     Connection::Impl& c = connection_->impl();
     c.requireOpen();
@@ -716,6 +841,10 @@ void TFDRavikQuery::run(bool wantRows) {
         bound.push_back(it->get());
     }
     const std::string dbText = Utf8ToCodePage(text, charset);
+    if (Unidirectional && wantRows) {
+        openCursor(dbText, bound);
+        return;
+    }
 
     std::vector<std::string> columns;
     std::vector<std::vector<Value>> rows;

@@ -1,7 +1,8 @@
 #pragma once
 // The one query type of every statement on the company database: statement text as lines, parameters
-// by name, a result read all at once (record count known, back to the first row possible), typed field
-// reads with null as 0, 0.0, date-time 0 or empty text.
+// by name, a result read all at once (record count known, back to the first row possible) or, for
+// results of any size, read forward one row at a time; typed field reads with null as 0, 0.0, date-time
+// 0 or empty text.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -100,6 +101,12 @@ public:
     // When true, ":name" markers outside quoted literals and comments become bound parameters; when
     // false the text goes to the server unchanged.
     bool ParamCheck = true;
+    // When true, Open() reads the result forward only, one row at a time, so that memory does not grow
+    // with the number of rows. The rows come from a read-only snapshot of their own, taken when the
+    // statement opens: commits and rollbacks of the connection's transaction leave the cursor open, and
+    // what is written meanwhile (by this connection too) does not show in it. RecordCount() is the
+    // number of rows of that snapshot, counted when it opens; First() is allowed only on the first row.
+    // The snapshot ends with the last row, Close(), the next statement or the query's end.
     bool Unidirectional = false;
     // When true, the statement prepared for a text is kept and run again, with new parameter values,
     // while the text and the attachment stay the same: one prepare for a statement run once per record.
@@ -117,10 +124,11 @@ public:
     int RowsAffected() const { return rowsAffected_; }
 
     void First();
+    // Forward only: reads the next row from the database (EDatabaseError when that fails).
     void Next();
     bool Eof() const;
-    bool IsEmpty() const { return rows_.empty(); }
-    int RecordCount() const { return static_cast<int>(rows_.size()); }
+    bool IsEmpty() const { return cursor_ ? recordCount_ == 0 : rows_.empty(); }
+    int RecordCount() const { return cursor_ ? recordCount_ : static_cast<int>(rows_.size()); }
 
     int FieldCount() const { return static_cast<int>(columns_.size()); }
     // Column names as the result gives them (aliases, upper case unless quoted).
@@ -148,7 +156,13 @@ private:
     std::vector<std::unique_ptr<Param>> params_;
     struct Prepared;
     std::unique_ptr<Prepared> prepared_;
+    struct Cursor;
+    std::unique_ptr<Cursor> cursor_;
+    int recordCount_ = 0;
+    size_t position_ = 0;  // forward only: the rows read before the current one
     void run(bool wantRows);
+    void openCursor(const std::string& dbText, const std::vector<const Param*>& bound);
+    void fetch();
 };
 
 }  // namespace orbelo::db

@@ -120,6 +120,8 @@ struct Connection::Impl {
     void attach(const ConnectionParams& p, bool create, int pageSize);
     // A new transaction with the connection's options (read committed, bounded lock wait).
     Firebird::ITransaction* begin(Firebird::ThrowStatusWrapper* st);
+    // A read-only snapshot: what was committed when it began, and nothing written since.
+    Firebird::ITransaction* beginSnapshot(Firebird::ThrowStatusWrapper* st);
     void requireOpen() const;
 };
 

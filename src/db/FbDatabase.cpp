@@ -159,6 +159,14 @@ ITransaction* Connection::Impl::begin(Firebird::ThrowStatusWrapper* st) {
     return attachment->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
 }
 
+ITransaction* Connection::Impl::beginSnapshot(Firebird::ThrowStatusWrapper* st) {
+    Xpb tpb(fb::Util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0));
+    tpb->insertTag(st, isc_tpb_read);
+    tpb->insertTag(st, isc_tpb_concurrency);
+    tpb->insertTag(st, isc_tpb_nowait);
+    return attachment->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+}
+
 StatementTransaction::StatementTransaction(Connection::Impl& c) : c_(c) {
     if (!c.transaction) {
         fb::Status status;

@@ -27,6 +27,53 @@ void MontaUpdateOrInsert(db::SqlLines& sql, const std::string& tabela,
 // a text of another layout is left as it is.
 void SoInsercao(db::SqlLines& sql);
 
+// The records of a result read forward one at a time (db::TFDRavikQuery::Unidirectional): a pass over
+// the changed rows holds one record at a time, whatever their number.
+template <class E>
+class TCursorRegistros {
+public:
+    // Completes a record from the current row (columns whose properties have other names).
+    using Completa = void (*)(E&, const db::TFDRavikQuery&);
+
+    // `consulta` is open, forward only.
+    TCursorRegistros(std::unique_ptr<db::TFDRavikQuery> consulta, std::string prefixo, Completa completa)
+        : FConsulta(std::move(consulta)), FPrefixo(std::move(prefixo)), FCompleta(completa) {}
+
+    // How many records the result holds.
+    size_t total() const { return static_cast<size_t>(FConsulta->RecordCount()); }
+
+    // The next record; null after the last. A row that cannot be read is raised as prefixo + message
+    // (a database error keeps its kind).
+    std::unique_ptr<E> proximo() {
+        try {
+            if (FLidas > 0) FConsulta->Next();
+            if (FConsulta->Eof()) return nullptr;
+            ++FLidas;
+            auto registro = std::make_unique<E>();
+            TGenericDao::PreencheDe(*FConsulta, *registro, FColunas);
+            if (FCompleta) FCompleta(*registro, *FConsulta);
+            return registro;
+        } catch (const std::exception& e) {
+            RelancaComPrefixo(FPrefixo, e);
+        }
+    }
+
+    // Every remaining record; null when there is none.
+    std::unique_ptr<TObjectList<E>> restantes() {
+        auto lista = std::make_unique<TObjectList<E>>();
+        while (auto registro = proximo()) lista->push_back(std::move(registro));
+        if (lista->empty()) return nullptr;
+        return lista;
+    }
+
+private:
+    std::unique_ptr<db::TFDRavikQuery> FConsulta;
+    std::string FPrefixo;
+    Completa FCompleta;
+    TGenericDao::TColunasDoResultado FColunas;
+    size_t FLidas = 0;
+};
+
 template <class E>
 class TTableAccess : public TGenericDao {
 public:
@@ -90,22 +137,33 @@ protected:
     }
 
     // The rows of `tabela` whose counter is above `marca` (at or above it while it is 0), read with
-    // `campos`, in counter order; null when there is none. With `marca` at 0 an empty result raises
-    // `semLinhas`. Failures are raised as prefixo + message.
-    std::unique_ptr<List> carregaAlterados(const std::string& tabela, const std::string& campos, int32_t marca,
-                                           const std::string& semLinhas, const std::string& prefixo) {
+    // `campos`, in counter order, as a cursor. With `marca` at 0 an empty result raises `semLinhas`.
+    // Failures are raised as prefixo + message.
+    std::unique_ptr<TCursorRegistros<E>> abreAlteradosDaTabela(const std::string& tabela, const std::string& campos,
+                                                              int32_t marca, const std::string& semLinhas,
+                                                              const std::string& prefixo) {
         try {
             carregaQuery(tabela,
                          marca != 0 ? "ULTIMAATUALIZACAO > :pUltimaAtualizacao"
                                     : "ULTIMAATUALIZACAO >= :pUltimaAtualizacao",
                          "ULTIMAATUALIZACAO", campos);
             qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
-            auto lista = leLista();
-            if (!lista && marca == 0) throw Exception(semLinhas);
-            return lista;
+            auto cursor = abreCursor(prefixo);
+            if (cursor->total() == 0 && marca == 0) throw Exception(semLinhas);
+            return cursor;
         } catch (const std::exception& e) {
             throw Exception(prefixo + e.what());
         }
+    }
+
+    // Opens the statement built on qr() as a cursor of records (qr() is free for other statements
+    // meanwhile); failures to read a row are raised as prefixo + message.
+    std::unique_ptr<TCursorRegistros<E>> abreCursor(const std::string& prefixo,
+                                                   typename TCursorRegistros<E>::Completa completa = nullptr) {
+        auto consulta = tomaQr();
+        consulta->Unidirectional = true;
+        consulta->Open();
+        return std::make_unique<TCursorRegistros<E>>(std::move(consulta), prefixo, completa);
     }
 
     // Opens the query and reads every row into a new list; null when there is no row.

@@ -8,8 +8,9 @@
 namespace orbelo {
 
 std::unique_ptr<TCategoriaDAO::List> TCategoriaDAO::carregaListaObj() {
-    return carregaAlterados("CATEGORIA", "ID_CATEGORIA, DESCRICAO", DataModule1().Config().UltimaAtualizacaoCategorias,
-                            "Não há categorias vinculados para o Orbelo corp.", "TCategoriaDAO.carregaListaObj(). ");
+    return abreAlteradosDaTabela("CATEGORIA", "ID_CATEGORIA, DESCRICAO", DataModule1().Config().UltimaAtualizacaoCategorias,
+                            "Não há categorias vinculados para o Orbelo corp.", "TCategoriaDAO.carregaListaObj(). ")
+        ->restantes();
 }
 
 std::unique_ptr<TCategoriaDAO::List> TCategoriaDAO::getCategorias() {

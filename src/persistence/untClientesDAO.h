@@ -58,17 +58,19 @@ public:
     // it while it is 0), in counter order, with every mapped column; null when there is none. With the
     // watermark at 0 an empty result raises "Não foi encontrados clientes para o Ravik Força Venda
     // Web.". Failures: "TClientesBaseDAO.carregaListaObj(). " + message.
-    std::unique_ptr<List> carregaListaObj() override {
+    std::unique_ptr<List> carregaListaObj() override { return abreAlterados()->restantes(); }
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TClientes>> abreAlterados() {
         try {
             const int32_t marca = DataModule1().Config().UltimaAtualizacaoClientes;
             const char* condicao = marca != 0 ? "inativo = 0 and ULTIMAATUALIZACAO > :pUltimaAtualizacao "
                                               : "inativo = 0 and ULTIMAATUALIZACAO >= :pUltimaAtualizacao ";
             carregaQuery("CLIENTES", condicao, "ULTIMAATUALIZACAO", colunasCarregaObj(TClientes::Info()));
             qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
-            auto lista = leLista();
-            if (!lista && marca == 0)
+            auto cursor = abreCursor("TClientesBaseDAO.carregaListaObj(). ");
+            if (cursor->total() == 0 && marca == 0)
                 throw ESemRegistrosVinculados("Não foi encontrados clientes para o Ravik Força Venda Web.");
-            return lista;
+            return cursor;
         } catch (const std::exception& e) {
             RelancaComPrefixo("TClientesBaseDAO.carregaListaObj(). ", e);
         }

@@ -25,22 +25,30 @@ void montaFabricantesWeb(db::SqlLines& sql, const std::string& filtroContador) {
 }  // namespace
 
 std::unique_ptr<TFabricantesDAO::List> TFabricantesDAO::carregaListaObj() {
+    return abreAlterados()->restantes();
+}
+
+std::unique_ptr<TCursorRegistros<TFabricantes>> TFabricantesDAO::abreAlterados() {
     try {
         novoTexto();
         montaFabricantesWeb(qr().SQL, " and l.ULTIMAATUALIZACAO > :pUltimaAtualizacao");
         qr().ParamByName("pUltimaAtualizacao")
             .SetInteger(DataModule1().Config().UltimaAtualizacaoFabricantes);
-        return leLista();
+        return abreCursor("TFabricantesDAO.carregaListaObj(). ");
     } catch (const std::exception& e) {
         throw Exception(std::string("TFabricantesDAO.carregaListaObj(). ") + e.what());
     }
 }
 
 std::unique_ptr<TFabricantesDAO::List> TFabricantesDAO::getFabricantesAtivos() {
+    return abreFabricantesAtivos()->restantes();
+}
+
+std::unique_ptr<TCursorRegistros<TFabricantes>> TFabricantesDAO::abreFabricantesAtivos() {
     try {
         novoTexto();
         montaFabricantesWeb(qr().SQL, "");
-        return leLista();
+        return abreCursor("TFabricantesDAO.getFabricantesAtivos(). ");
     } catch (const std::exception& e) {
         throw Exception(std::string("TFabricantesDAO.getFabricantesAtivos(). ") + e.what());
     }

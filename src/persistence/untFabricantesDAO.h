@@ -15,8 +15,12 @@ public:
     // the watermark UltimaAtualizacaoFabricantes, once; null when there is none. Failures:
     // "TFabricantesDAO.carregaListaObj(). " + message.
     std::unique_ptr<List> carregaListaObj() override;
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TFabricantes>> abreAlterados();
     // The same without the watermark condition. Failures: "TFabricantesDAO.getFabricantesAtivos(). ".
     std::unique_ptr<List> getFabricantesAtivos();
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TFabricantes>> abreFabricantesAtivos();
     // The manufacturers changed since the watermark whose products left the web (inactive or not
     // web-enabled); null when the watermark is 0 or there is none. Failures:
     // "TFabricantesDAO.getFabricantes(). " + message.

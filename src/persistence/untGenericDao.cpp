@@ -63,20 +63,30 @@ void TGenericDao::carregaQuery(const std::string& TableName, const std::string& 
 }
 
 void TGenericDao::preencheObjeto(TEntity& obj) {
+    PreencheDe(qr(), obj, FColunas);
+}
+
+std::unique_ptr<db::TFDRavikQuery> TGenericDao::tomaQr() {
+    auto tomada = std::move(FQr);
+    FQr = std::make_unique<db::TFDRavikQuery>(tomada->Database());
+    return tomada;
+}
+
+void TGenericDao::PreencheDe(const db::TFDRavikQuery& query, TEntity& obj, TColunasDoResultado& colunas) {
     const auto& propriedades = obj.entityInfo().properties();
-    if (FColunasDoResultado != qr().ResultId() || FColunasDaEntidade != &obj.entityInfo() ||
-        FColunas.size() != propriedades.size()) {
-        FColunas.clear();
-        for (const auto& p : propriedades) FColunas.push_back(IndiceColuna(qr(), p.name));
-        FColunasDoResultado = qr().ResultId();
-        FColunasDaEntidade = &obj.entityInfo();
+    if (colunas.resultado != query.ResultId() || colunas.entidade != &obj.entityInfo() ||
+        colunas.colunas.size() != propriedades.size()) {
+        colunas.colunas.clear();
+        for (const auto& p : propriedades) colunas.colunas.push_back(IndiceColuna(query, p.name));
+        colunas.resultado = query.ResultId();
+        colunas.entidade = &obj.entityInfo();
     }
     for (size_t i = 0; i < propriedades.size(); ++i) {
         const auto& p = propriedades[i];
-        const int col = FColunas[i];
+        const int col = colunas.colunas[i];
         if (col < 0 || p.isReadOnly()) continue;
         try {
-            const db::Field field = qr().Fields(col);
+            const db::Field field = query.Fields(col);
             switch (p.type) {
                 case PropType::Currency:
                     p.set(obj, field.AsCurrency());

@@ -34,6 +34,18 @@ public:
     // case), by the property's declared type. Booleans, lists and read-only properties are never
     // filled; a property whose value does not convert keeps its value.
     void preencheObjeto(TEntity& obj);
+    // The result column of each property of one kind of entity, resolved once per result: filling
+    // thousands of rows does not search the columns by name for every value.
+    struct TColunasDoResultado {
+        uint64_t resultado = 0;
+        const void* entidade = nullptr;
+        std::vector<int> colunas;
+    };
+    // preencheObjeto from the current row of any query.
+    static void PreencheDe(const db::TFDRavikQuery& query, TEntity& obj, TColunasDoResultado& colunas);
+    // Hands over qr() with its statement text and parameters (to be read as a cursor while this object
+    // goes on with other statements); qr() is a new query on the same connection afterwards.
+    std::unique_ptr<db::TFDRavikQuery> tomaQr();
 
     // Need the context's transaction.
     bool deletarPorId(const std::string& table, const std::string& column, int32_t id);
@@ -94,11 +106,7 @@ protected:
 private:
     std::unique_ptr<db::TFDRavikQuery> FQr;
     std::unique_ptr<db::TFDRavikQuery> FQrGravaId;
-    // The result column of each property of one kind of entity, resolved once per result: filling
-    // thousands of rows does not search the columns by name for every value.
-    uint64_t FColunasDoResultado = 0;
-    const void* FColunasDaEntidade = nullptr;
-    std::vector<int> FColunas;
+    TColunasDoResultado FColunas;
 };
 
 // Index of the first result column named `name` without regard to case; -1 when none.

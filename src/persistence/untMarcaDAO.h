@@ -14,6 +14,8 @@ public:
     // "Não há marcas vinculadas para cadastrar no Orbelo Corp.". Failures:
     // "TMarcaDAO.carregaListaObj(). " + message.
     std::unique_ptr<List> carregaListaObj() override;
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TMarca>> abreAlterados();
     // Brands have nothing to update apart from their send: always null.
     std::unique_ptr<List> getMarcas() { return nullptr; }
 };

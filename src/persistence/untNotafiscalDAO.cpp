@@ -37,11 +37,15 @@ constexpr const char* kCondicaoDesde =
 }  // namespace
 
 std::unique_ptr<TNotafiscalDAO::List> TNotafiscalDAO::carregaListaObj() {
+    return abreAlterados()->restantes();
+}
+
+std::unique_ptr<TCursorRegistros<TNotafiscal>> TNotafiscalDAO::abreAlterados() {
     try {
         const int32_t marca = DataModule1().Config().UltimaAtualizacaoNotaFiscal;
         carregaQuery(kTabela, marca != 0 ? kCondicaoAcima : kCondicaoDesde, "ULTIMAATUALIZACAO", kCampos);
         qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
-        return leLista();
+        return abreCursor("TNotafiscalDAO.carregaListaObj(). ");
     } catch (const std::exception& e) {
         throw Exception(std::string("TNotafiscalDAO.carregaListaObj(). ") + e.what());
     }

@@ -18,6 +18,8 @@ public:
     // the sales, VENDAS.ID_INTEGRACAOTERCEIROS). Null when there is none (no first-run message).
     // Failures: "TNotafiscalDAO.carregaListaObj(). " + message.
     std::unique_ptr<List> carregaListaObj() override;
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TNotafiscal>> abreAlterados();
     // Keeps the store's invoice id of the invoice's request for one store order on the sales that join
     // them (the invoice number and the order), outside the context's transaction.
     bool updateVendasIntegracao(const TNotafiscal& nota, int32_t valor);

@@ -9,6 +9,10 @@
 namespace orbelo {
 
 std::unique_ptr<TOpcaopagamentoDAO::List> TOpcaopagamentoDAO::carregaListaObj() {
+    return abreAlterados()->restantes();
+}
+
+std::unique_ptr<TCursorRegistros<TOpcaopagamento>> TOpcaopagamentoDAO::abreAlterados() {
     try {
         const int32_t marca = DataModule1().Config().UltimaAtualizacaoOpcaoPagamento;
         // The store id comes along: an option the store knows is sent as an update of it.
@@ -19,10 +23,10 @@ std::unique_ptr<TOpcaopagamentoDAO::List> TOpcaopagamentoDAO::carregaListaObj() 
                      " ID_OPCAO,NOME,DESCRICAO,NUM_PARCELAS,INTERVALO,PRIM_PARCELA,DIA,INATIVO,ULTIMAATUALIZACAO,"
                      "USARFORCAVENDAWEB,ID_INTEGRACAOTERCEIROS");
         qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
-        auto lista = leLista();
-        if (!lista && marca == 0)
+        auto cursor = abreCursor("TOpcaopagamentoDAO.carregaListaObj(). ");
+        if (cursor->total() == 0 && marca == 0)
             throw Exception("Não há opções de pagamento vinculadas para venda no Ravik Força Venda Web.");
-        return lista;
+        return cursor;
     } catch (const std::exception& e) {
         throw Exception(std::string("TOpcaopagamentoDAO.carregaListaObj(). ") + e.what());
     }

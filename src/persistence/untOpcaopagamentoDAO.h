@@ -16,6 +16,8 @@ public:
     // With the watermark at 0 an empty result raises "Não há opções de pagamento vinculadas para venda
     // no Ravik Força Venda Web.". Failures: "TOpcaopagamentoDAO.carregaListaObj(). " + message.
     std::unique_ptr<List> carregaListaObj() override;
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TOpcaopagamento>> abreAlterados();
     // The options changed since the watermark that are not enabled for the web, by id; null while the
     // watermark is 0 (nothing run) or when nothing changed. Failures:
     // "TOpcaopagamentoDAO.getOpcaoPagamento(). " + message.

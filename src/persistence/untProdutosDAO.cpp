@@ -32,30 +32,28 @@ constexpr const char* kCamposWeb =
 constexpr const char* kCondicaoWeb =
     "INATIVO <> 1 AND ULTIMAATUALIZACAO > :pUltimaAtualizacao and USARFORCAVENDAWEB = 1 ";
 
+// The two columns whose properties have other names: the bar code, and the NCM that the ERP keeps in
+// CNM (the product body sends it as ncm).
+void CompletaProduto(TProdutos& produto, const db::TFDRavikQuery& linha) {
+    produto.CodigoEan = linha.FieldByName("EAN").AsString();
+    produto.NCM = produto.Cnm;
+}
+
 }  // namespace
 
 std::unique_ptr<TProdutosDAO::List> TProdutosDAO::carregaListaObj() {
+    return abreAlterados()->restantes();
+}
+
+std::unique_ptr<TCursorRegistros<TProdutos>> TProdutosDAO::abreAlterados() {
     try {
         const int32_t marca = DataModule1().Config().UltimaAtualizacaoProdutos;
         carregaQuery(kTabelaAlterados, kCondicaoAlterados, "P.ULTIMAATUALIZACAO", kCamposAlterados);
         qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
-        qr().Open();
-        if (qr().IsEmpty()) {
-            if (marca == 0)
-                throw ESemRegistrosVinculados("Não há produtos vinculados para venda no Orbelo Web.");
-            return nullptr;
-        }
-        auto lista = std::make_unique<List>();
-        for (qr().First(); !qr().Eof(); qr().Next()) {
-            auto produto = std::make_unique<TProdutos>();
-            preencheObjeto(*produto);
-            // The two columns whose properties have other names: the bar code, and the NCM that the
-            // ERP keeps in CNM (the product body sends it as ncm).
-            produto->CodigoEan = qr().FieldByName("EAN").AsString();
-            produto->NCM = produto->Cnm;
-            lista->push_back(std::move(produto));
-        }
-        return lista;
+        auto cursor = abreCursor("TProdutosDAO.carregaListaObj(). ", CompletaProduto);
+        if (cursor->total() == 0 && marca == 0)
+            throw ESemRegistrosVinculados("Não há produtos vinculados para venda no Orbelo Web.");
+        return cursor;
     } catch (const std::exception& e) {
         RelancaComPrefixo("TProdutosDAO.carregaListaObj(). ", e);
     }

@@ -18,6 +18,8 @@ public:
     // "Não há produtos vinculados para venda no Orbelo Web.". Failures: "TProdutosDAO.carregaListaObj(). "
     // + message.
     std::unique_ptr<List> carregaListaObj() override;
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TProdutos>> abreAlterados();
     // "update PRODUTOS set <campo> = <valor> where <where>", outside the context's transaction.
     // Failures: "TProdutosDAO.update Produtos(). " + message.
     bool updateProdutosIntegracao(const std::string& campo, int32_t valor, const std::string& where);

@@ -9,6 +9,10 @@
 namespace orbelo {
 
 std::unique_ptr<TStatuspedidoDAO::List> TStatuspedidoDAO::carregaListaObj() {
+    return abreAlterados()->restantes();
+}
+
+std::unique_ptr<TCursorRegistros<TStatuspedido>> TStatuspedidoDAO::abreAlterados() {
     try {
         const int32_t marca = DataModule1().Config().UltimaAtualizacaoStatusPedido;
         const char* condicao = marca != 0 ? "ULTIMAATUALIZACAO > :pUltimaAtualizacao"
@@ -16,10 +20,10 @@ std::unique_ptr<TStatuspedidoDAO::List> TStatuspedidoDAO::carregaListaObj() {
         carregaQuery("STATUSPEDIDO", condicao, "ULTIMAATUALIZACAO",
                      " ID_STATUSPEDIDO,NOME,CODIGO,ULTIMAATUALIZACAO,ID_INTEGRACAOTERCEIROS");
         qr().ParamByName("pUltimaAtualizacao").SetInteger(marca);
-        auto lista = leLista();
-        if (!lista && marca == 0)
+        auto cursor = abreCursor("TStatuspedidoDAO.carregaListaObj(). ");
+        if (cursor->total() == 0 && marca == 0)
             throw ESemRegistrosVinculados("Não há status de pedidos vinculados para venda no OrbeloCorp.");
-        return lista;
+        return cursor;
     } catch (const std::exception& e) {
         RelancaComPrefixo("TStatuspedidoDAO.carregaListaObj(). ", e);
     }

@@ -16,6 +16,8 @@ public:
     // raises "Não há status de pedidos vinculados para venda no OrbeloCorp.". Failures:
     // "TStatuspedidoDAO.carregaListaObj(). " + message.
     std::unique_ptr<List> carregaListaObj() override;
+    // The same records as a cursor.
+    std::unique_ptr<TCursorRegistros<TStatuspedido>> abreAlterados();
     // Every status with its id and name, for the configuration window; null when there is none.
     // Failures: "TStatuspedidoDAO.getStatusPedidos(). " + message.
     std::unique_ptr<List> getStatusPedidos();

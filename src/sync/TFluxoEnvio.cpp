@@ -144,17 +144,17 @@ bool ConfirmandoTransacao(const std::function<bool()>& corpo) {
 }
 
 bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes, int32_t horizonte,
-                 const std::function<int32_t(size_t)>& contadorDoLote,
-                 const std::function<void(size_t)>& enviaLote) {
+                 const std::function<bool(int32_t& contador)>& proximoLote,
+                 const std::function<void()>& enviaLote) {
     const int32_t inicial = DataModule1().Config().*p.marcaDagua;
     int32_t ultima = inicial;
     bool semRecusa = true;
     try {
         TProgresso progresso(p.rotulo, static_cast<int>(totalLotes));
-        for (size_t i = 0; i < totalLotes; ++i) {
-            const int32_t contador = contadorDoLote(i);
+        int32_t contador = 0;
+        for (size_t i = 0; proximoLote(contador); ++i) {
             try {
-                enviaLote(i);
+                enviaLote();
             } catch (const ERegistroIgnorado& ignorado) {
                 // Recorded and counted by the send; the pass goes on and the watermark passes it.
                 WriteLine(ignorado.what());

@@ -34,6 +34,7 @@
 #include "db/untEscritasProprias.h"
 #include "db/untHorizonteContadores.h"
 #include "persistence/EntityBase.h"
+#include "persistence/TableAccess.h"
 
 namespace orbelo {
 
@@ -80,12 +81,14 @@ void AvisaPassoNaoExecutado(const std::string& mensagem);
 // (the error then wins over a failure of the confirmation).
 bool ConfirmandoTransacao(const std::function<bool()>& corpo);
 
-// The loop over `totalLotes` batches already formed: contadorDoLote(i) is the counter of batch i's
-// last record, enviaLote(i) sends it. Result and errors as described at the top of this file.
-// The key written after the pass is held at `horizonte` (see db/untHorizonteContadores.h).
+// The loop over `totalLotes` batches, taken one after the other: proximoLote(contador) makes the next
+// batch current and gives the counter of its last record (false when none is left; a failure to read
+// it ends the pass like a failure to send), enviaLote() sends the current one. Result and errors as
+// described at the top of this file. The key written after the pass is held at `horizonte` (see
+// db/untHorizonteContadores.h).
 bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLotes, int32_t horizonte,
-                 const std::function<int32_t(size_t)>& contadorDoLote,
-                 const std::function<void(size_t)>& enviaLote);
+                 const std::function<bool(int32_t& contador)>& proximoLote,
+                 const std::function<void()>& enviaLote);
 
 // Records with the same key go out together in one send (the items of one invoice); batches keep the
 // order in which their first record was loaded. Null: one record per send.
@@ -115,33 +118,53 @@ std::vector<TObjectList<E>> FormaLotes(TObjectList<E> registros, TChaveLote<E> c
     return lotes;
 }
 
-// The changed-record loop of one flow: `carrega` gives the changed records (nothing linked yet in the
-// ERP: AvisaPassoNaoExecutado and false; any other failure raised unchanged, nothing sent), `envia`
-// sends one batch. Each batch is released once sent. Returns true when everything was sent or there
-// was nothing to send, false when the store refused a record or nothing is linked yet.
+// The changed-record loop of one flow: `abre` gives the changed records as a cursor (nothing linked yet
+// in the ERP: AvisaPassoNaoExecutado and false; any other failure raised unchanged, nothing sent),
+// `envia` sends one batch. Each record is read when its turn comes and released once sent, so a pass
+// holds one batch at a time; records that go out together (chaveLote) are gathered first. Returns true
+// when everything was sent or there was nothing to send, false when the store refused a record or
+// nothing is linked yet.
 template <class E>
 bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
-                      const std::function<std::unique_ptr<TObjectList<E>>()>& carrega,
+                      const std::function<std::unique_ptr<TCursorRegistros<E>>()>& abre,
                       const std::function<void(const TObjectList<E>&)>& envia,
                       TChaveLote<E> chaveLote = nullptr) {
     return ConfirmandoTransacao([&] {
         // Taken before the rows are read: what commits later below it is read by a later pass.
         const int32_t horizonte = HorizonteDosContadores();
-        std::unique_ptr<TObjectList<E>> registros;
+        std::unique_ptr<TCursorRegistros<E>> cursor;
         try {
-            registros = carrega();
+            cursor = abre();
         } catch (const ESemRegistrosVinculados& nadaVinculado) {
             AvisaPassoNaoExecutado(nadaVinculado.what());
             return false;
         }
-        if (!registros || registros->empty()) return true;
-        std::vector<TObjectList<E>> lotes = FormaLotes(std::move(*registros), chaveLote);
-        registros.reset();
+        if (!cursor || cursor->total() == 0) return true;
+        std::vector<TObjectList<E>> lotes;
+        if (chaveLote) {
+            if (auto registros = cursor->restantes()) lotes = FormaLotes(std::move(*registros), chaveLote);
+            cursor.reset();
+        }
+        const size_t total = chaveLote ? lotes.size() : cursor->total();
         const std::string contrato = ContratoDoContexto();
+        size_t seguinte = 0;
+        TObjectList<E> lote;
         return ExecutaLoop(
-            servico, p, lotes.size(), horizonte, [&](size_t i) { return lotes[i].back()->Ultimaatualizacao; },
-            [&](size_t i) {
-                const TObjectList<E> lote = std::move(lotes[i]);
+            servico, p, total, horizonte,
+            [&](int32_t& contador) {
+                lote.clear();
+                if (chaveLote) {
+                    if (seguinte >= lotes.size()) return false;
+                    lote = std::move(lotes[seguinte++]);
+                } else {
+                    auto registro = cursor->proximo();
+                    if (!registro) return false;
+                    lote.push_back(std::move(registro));
+                }
+                contador = lote.back()->Ultimaatualizacao;
+                return true;
+            },
+            [&] {
                 // A row whose counter only the agent's own write gave it (a store id written back, a record
                 // imported from the store) has nothing new for the store; the watermark passes it.
                 if (p.chavePassada && std::all_of(lote.begin(), lote.end(), [](const auto& registro) {
@@ -152,6 +175,7 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
                     for (auto& registro : lote) registro->Contrato = contrato;
                 }
                 envia(lote);
+                lote.clear();
             });
     });
 }

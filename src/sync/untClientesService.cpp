@@ -60,7 +60,7 @@ TClientesService::~TClientesService() = default;
 bool TClientesService::doEnviar() {
     TClientesEndPoint endpoint(FOpcoes);
     return ExecutaLoopEnvio<TClientes>(
-        *this, kLoopClientes, [&] { return FClientesDao->carregaListaObj(); },
+        *this, kLoopClientes, [&] { return FClientesDao->abreAlterados(); },
         [&](const TObjectList<TClientes>& lote) { endpoint.doEnviaClientes(lote); });
 }
 

@@ -13,14 +13,14 @@ TFabricantesService::~TFabricantesService() = default;
 bool TFabricantesService::doEnviar() {
     TFabricantesEndPoint endpoint(FOpcoes);
     return ExecutaLoopEnvio<TFabricantes>(
-        *this, kLoopFabricantes, [&] { return FFabricantesDao->carregaListaObj(); },
+        *this, kLoopFabricantes, [&] { return FFabricantesDao->abreAlterados(); },
         [&](const TObjectList<TFabricantes>& lote) { endpoint.doEnviaFabricantes(lote); });
 }
 
 bool TFabricantesService::doEnvia() {
     TFabricantesEndPoint endpoint(FOpcoes);
     return ExecutaLoopEnvio<TFabricantes>(
-        *this, kLoopFabricantesAtivos, [&] { return FFabricantesDao->getFabricantesAtivos(); },
+        *this, kLoopFabricantesAtivos, [&] { return FFabricantesDao->abreFabricantesAtivos(); },
         [&](const TObjectList<TFabricantes>& lote) { endpoint.doEnviaFabricantes(lote); });
 }
 

@@ -12,7 +12,7 @@ TMarcaService::~TMarcaService() = default;
 bool TMarcaService::doEnviar() {
     TMarcaEndPoint endpoint(FOpcoes);
     return ExecutaLoopEnvio<TMarca>(
-        *this, kLoopMarcas, [&] { return FMarcaDao->carregaListaObj(); },
+        *this, kLoopMarcas, [&] { return FMarcaDao->abreAlterados(); },
         [&](const TObjectList<TMarca>& lote) { endpoint.doEnviaMarcas(lote); });
 }
 

@@ -16,7 +16,7 @@ bool TNotaFiscalService::doEnviar() {
     // The query gives one record per invoiced item: the items of one invoice for one store order go out
     // in one request to that order (an invoice can cover the sales of several orders).
     return ExecutaLoopEnvio<TNotafiscal>(
-        *this, kLoopNotaFiscal, [&] { return FNotaFiscalDao->carregaListaObj(); },
+        *this, kLoopNotaFiscal, [&] { return FNotaFiscalDao->abreAlterados(); },
         [&](const TObjectList<TNotafiscal>& nota) { endpoint.doEnviaNotaFiscal(nota); },
         [](const TNotafiscal& item) -> int64_t {
             int32_t pedido = 0;

@@ -85,7 +85,7 @@ bool TOpcaoPagamentoService::doGetOpcaoPagamento() {
 bool TOpcaoPagamentoService::doEnviar() {
     TOpcaoPagamentoEndPoint endpoint(FOpcoes);
     return ExecutaLoopEnvio<TOpcaopagamento>(
-        *this, kLoopOpcaoPagamento, [&] { return FOpcaopagamentoDao->carregaListaObj(); },
+        *this, kLoopOpcaoPagamento, [&] { return FOpcaopagamentoDao->abreAlterados(); },
         [&](const TObjectList<TOpcaopagamento>& lote) { endpoint.doEnviaInformacaoPagamento(lote); });
 }
 
@@ -100,10 +100,15 @@ bool TOpcaoPagamentoService::doAtualizar() {
             if (i % kLote == 0) lotes.emplace_back();
             lotes.back().push_back(std::move((*opcoes)[i]));
         }
+        size_t atual = 0;
         return ExecutaLoop(
             *this, kLoopOpcaoPagamentoForaDaWeb, lotes.size(), horizonte,
-            [&](size_t i) { return lotes[i].back()->Ultimaatualizacao; },
-            [&](size_t i) { endpoint.doAtualizarOpcaoPagamento(lotes[i]); });
+            [&](int32_t& contador) {
+                if (atual >= lotes.size()) return false;
+                contador = lotes[atual++].back()->Ultimaatualizacao;
+                return true;
+            },
+            [&] { endpoint.doAtualizarOpcaoPagamento(lotes[atual - 1]); });
     });
 }
 

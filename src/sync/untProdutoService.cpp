@@ -13,7 +13,7 @@ TProdutoService::~TProdutoService() = default;
 bool TProdutoService::doEnviar() {
     TProdutoEndPoint endpoint(FOpcoes);
     return ExecutaLoopEnvio<TProdutos>(
-        *this, kLoopProdutos, [&] { return FProdutoDao->carregaListaObj(); },
+        *this, kLoopProdutos, [&] { return FProdutoDao->abreAlterados(); },
         [&](const TObjectList<TProdutos>& lote) { endpoint.doEnviaProdutos(lote); });
 }
 

@@ -13,7 +13,7 @@ TStatusPedidoService::~TStatusPedidoService() = default;
 bool TStatusPedidoService::doEnviar() {
     TStatusPedidoEndPoint endpoint(FOpcoes);
     return ExecutaLoopEnvio<TStatuspedido>(
-        *this, kLoopStatusPedido, [&] { return FStatuspedidoDao->carregaListaObj(); },
+        *this, kLoopStatusPedido, [&] { return FStatuspedidoDao->abreAlterados(); },
         [&](const TObjectList<TStatuspedido>& lote) { endpoint.doEnviaStatusPedido(lote); });
 }
 

@@ -378,6 +378,58 @@ TEST_F(FbLayerTest, TheRecordCountIsKnownAtOnceAndTheSetReturnsToItsFirstRow) {
     EXPECT_EQ(q.FieldByName("ID").AsInteger(), 0);  // no row reads as null
 }
 
+// A result read forward one row at a time comes from a snapshot of its own: the connection's own
+// commits, rollbacks and writes during the reading neither end it nor show up in it, a row changed
+// meanwhile is read as it was (so a row moved by a write-back is not met twice), and the count is
+// that of the rows read.
+TEST_F(FbLayerTest, AForwardOnlyResultReadsItsOwnSnapshotWhateverTheConnectionDoesMeanwhile) {
+    for (int id : {30, 10, 20, 40}) insertEvento(id, "antes");
+    TFDRavikQuery q(db.connection());
+    q.Unidirectional = true;
+    q.SQL.Add("select ID, NOME from EVENTOS where ID > :minimo order by ID;");
+    q.ParamByName("minimo").SetInteger(10);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 3);
+    EXPECT_FALSE(q.IsEmpty());
+    q.First();  // still on the first row: allowed
+
+    std::vector<std::string> lidos;
+    TFDRavikQuery escrita(db.connection());
+    for (; !q.Eof(); q.Next()) {
+        const int id = q.FieldByName("ID").AsInteger();
+        lidos.push_back(std::to_string(id) + " " + q.FieldByName("NOME").AsString());
+        if (id == 20) {
+            // Written and committed by the same connection while the result is being read: a row
+            // moved past the rows still to come, and a new one.
+            db.connection().startTransaction();
+            escrita.SQL.SetText("update EVENTOS set ID = 50, NOME = 'depois' where ID = 30");
+            escrita.ExecSQL();
+            db.connection().commit();
+            insertEvento(45, "novo");
+            db.connection().startTransaction();
+            db.connection().rollback();
+        }
+    }
+    EXPECT_EQ(lidos, (std::vector<std::string>{"20 antes", "30 antes", "40 antes"}));
+    EXPECT_THROW(q.First(), EDatabaseError);
+
+    // Opened again, it sees what was committed.
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 4);
+    q.Close();
+    q.ParamByName("minimo").SetInteger(1000);
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.RecordCount(), 0);
+
+    // Only a select is read this way.
+    TFDRavikQuery semLinhas(db.connection());
+    semLinhas.Unidirectional = true;
+    semLinhas.SQL.Add("update EVENTOS set NOME = 'x' returning ID");
+    EXPECT_THROW(semLinhas.Open(), EDatabaseError);
+}
+
 TEST_F(FbLayerTest, ExecSqlReportsTheRowsItChanged) {
     for (int id : {1, 2, 3}) insertEvento(id);
     TFDRavikQuery q(db.connection());
