@@ -221,11 +221,15 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
     TPedidovendasEndPoint endpoint(FOpcoes);
     TDataModule1& dm = DataModule1();
     TConfiguracoes& config = dm.Config();
-    int32_t ultima = config.UltimaAtualizacaoPedidoVenda;
+    const int32_t inicial = config.UltimaAtualizacaoPedidoVenda;
+    int32_t ultima = inicial;
     const TDateTime inicio = Now();
     size_t i = 0;
     std::optional<int32_t> pendente;  // just below the first order left for a later run
     try {
+        // Taken before the rows are read: a change that an open ERP transaction commits later below
+        // it is read by a later pass.
+        const int32_t horizonte = HorizonteDosContadores();
         const auto pedidos = FPedidoVendasDao->carregaListaObjComStatusId();
         if (!pedidos || pedidos->empty()) return true;
         const size_t total = pedidos->size();
@@ -277,8 +281,9 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
                             static_cast<int>(total));
         }
         if (pendente && *pendente < ultima) ultima = *pendente;
-        AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoPedidoVenda", std::to_string(ultima));
-        EscritasProprias().esquece("PEDIDOVENDAS", ultima);
+        const int32_t marca = MarcaDaguaSegura(inicial, ultima, horizonte);
+        AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoPedidoVenda", std::to_string(marca));
+        EscritasProprias().esquece("PEDIDOVENDAS", marca);
         if (dm.transacaoAtiva()) dm.confirmaTransacao();
         return true;
     } catch (const std::exception& erro) {

@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "db/FbDatabase.h"
+#include "db/untHorizonteContadores.h"
 #include "support/SyncRun.h"
 #include "sync/untPedidoVendasService.h"
 
@@ -80,6 +81,33 @@ TEST_F(OrderStatusFlowTest, TheErpStatusOfEachChangedStoreOrderGoesBackInCounter
     EXPECT_NE(console.find("\rEnviando 3 Status de Pedido de Venda atualizado com sucesso de 3 (100%)..."),
               std::string::npos);
     EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
+}
+
+// A status change whose counter a transaction still open while the pass reads drew (an ERP screen left
+// open) is sent by the pass after it commits, although a later change with a higher counter went first.
+TEST_F(OrderStatusFlowTest, AChangeCommittedAfterThePassReadIsSentByTheNextPass) {
+    const int32_t anotado = HorizonteDosContadores();  // an earlier pass's note, nothing open then
+    SqlCheck tela(run.erpPath);
+    tela.connection().startTransaction();
+    tela.exec({"update PEDIDOVENDAS set STATUS = 'PC' where ID_PEDIDOVENDA = 202"});
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update PEDIDOVENDAS set STATUS = 'F' where ID_PEDIDOVENDA = 204"});
+    }
+    EXPECT_TRUE(atualiza());
+    EXPECT_EQ(enviados().size(), 3u);
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), std::to_string(anotado));
+
+    tela.connection().commit();
+    config().UltimaAtualizacaoPedidoVenda = std::stoi(run.chave("UltimaAtualizacaoPedidoVenda"));
+    run.sim.clearRequests();
+    EXPECT_TRUE(atualiza());
+    const auto r = enviados();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].path, "/web_api/orders/4711");
+    EXPECT_EQ(json::parse(r[0].body)["status_id"], "11");
+    EXPECT_EQ(r[1].path, "/web_api/orders/4713");
+    EXPECT_EQ(json::parse(r[1].body)["status_id"], "12");
 }
 
 TEST_F(OrderStatusFlowTest, TheCountLimitLeavesTheRestForALaterRun) {
