@@ -9,6 +9,7 @@
 #include "core/Format.h"
 #include "core/Settings.h"
 #include "db/dm.h"
+#include "db/untIdsLojaPendentes.h"
 #include "persistence/RegistroIgnorado.h"
 
 namespace orbelo {
@@ -26,7 +27,11 @@ const nlohmann::json& Membro(const nlohmann::json& resposta, const char* nome) {
 
 TEndPointBase::TEndPointBase(TransportOptions options) : TComunicacao(options) {}
 
-TEndPointBase::~TEndPointBase() = default;
+// An endpoint lives for one pass of its flow: the store ids that the pass got written into the ERP leave
+// the journal in one rewrite now.
+TEndPointBase::~TEndPointBase() {
+    TIdsLojaPendentes::descartaResolvidos();
+}
 
 void TEndPointBase::gravaErroValidacao(const std::string& tabela, int32_t id,
                                        const std::string& identificacao, const std::string& mensagem) {
@@ -78,6 +83,21 @@ std::string TEndPointBase::postComRenovacao(const std::string& url, const std::s
 
 std::string TEndPointBase::putComRenovacao(const std::string& url, const std::string& body) {
     return TAuthorizedSender(*this).put(url, body);
+}
+
+std::string& TEndPointBase::corpoDoEnvio() {
+    FCorpoDoEnvio.clear();
+    return FCorpoDoEnvio;
+}
+
+std::string& TEndPointBase::enderecoDoEnvio() {
+    FEnderecoDoEnvio.clear();
+    return FEnderecoDoEnvio;
+}
+
+const std::string& TEndPointBase::enderecoLoja() {
+    if (FEnderecoLoja.empty()) FEnderecoLoja = Settings::StoreUrl();
+    return FEnderecoLoja;
 }
 
 std::string TEndPointBase::tokenAcesso() {

@@ -9,6 +9,7 @@
 #include "api/untComunicacao.h"
 #include "persistence/EntityBase.h"
 #include "persistence/untFv_integracaoexcluido.h"
+#include "persistence/untGenericDao.h"
 
 namespace orbelo {
 
@@ -42,12 +43,33 @@ public:
     std::string postComRenovacao(const std::string& url, const std::string& body);
     std::string putComRenovacao(const std::string& url, const std::string& body);
 
+    // What the record send reuses from one record to the next of its pass (an endpoint lives for one
+    // pass of its flow): the body's text, cleared and with its capacity kept, and the request's address.
+    std::string& corpoDoEnvio();
+    std::string& enderecoDoEnvio();
+    // The table access object through which the record send writes store ids back: one per endpoint, so
+    // that its write-back statement stays prepared from one record to the next of the pass.
+    template <class Dao>
+    Dao& daoDoEnvio() {
+        if (auto* dao = dynamic_cast<Dao*>(FDaoDoEnvio.get())) return *dao;
+        auto novo = std::make_unique<Dao>();
+        Dao& dao = *novo;
+        FDaoDoEnvio = std::move(novo);
+        return dao;
+    }
+    // The store address (setting), read once per endpoint.
+    const std::string& enderecoLoja();
+
     // The access token in force: the context's login's; empty when there is none.
     static std::string tokenAcesso();
     // The store address (setting) followed by `caminho` ("/web_api/products").
     static std::string urlLoja(const std::string& caminho);
 
 private:
+    std::string FCorpoDoEnvio;
+    std::string FEnderecoDoEnvio;
+    std::string FEnderecoLoja;
+    std::unique_ptr<TGenericDao> FDaoDoEnvio;
     enum class ModoExcluidos { Base, PorTipo };
     void enviaExcluidos(const TObjectList<TFv_integracaoexcluido>& excluidos, const std::string& url,
                         ModoExcluidos modo);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Format.h"
+#include "core/Text.h"
 #include "db/dm.h"
 #include "persistence/untListapedidovenda.h"
 
@@ -18,6 +19,59 @@ using Corpo = nlohmann::ordered_json;
 std::string Texto(const Corpo& corpo) {
     return corpo.dump(-1, ' ', false, Corpo::error_handler_t::replace);
 }
+
+// A JSON object written straight into the body text, member by member: the same bytes as the compact
+// text of the JSON library (Texto), without building a document first. A text that is plain UTF-8 with
+// nothing to escape is copied as it is; any other goes through the library.
+class TObjetoJson {
+public:
+    explicit TObjetoJson(std::string& saida) : saida_(saida) { saida_ += '{'; }
+    TObjetoJson& texto(const char* chave, const std::string& valor) {
+        abreMembro(chave);
+        if (SemEscape(valor)) {
+            saida_ += '"';
+            saida_ += valor;
+            saida_ += '"';
+        } else {
+            saida_ += Texto(Corpo(valor));
+        }
+        return *this;
+    }
+    TObjetoJson& numero(const char* chave, long long valor) {
+        abreMembro(chave);
+        saida_ += std::to_string(valor);
+        return *this;
+    }
+    void fecha() { saida_ += '}'; }
+
+private:
+    void abreMembro(const char* chave) {
+        if (!primeiro_) saida_ += ',';
+        primeiro_ = false;
+        saida_ += '"';
+        saida_ += chave;
+        saida_ += "\":";
+    }
+    static bool SemEscape(const std::string& valor) {
+        const auto* p = reinterpret_cast<const unsigned char*>(valor.data());
+        const size_t n = valor.size();
+        for (size_t i = 0; i < n;) {
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                if (c < 0x20 || c == '"' || c == '\\') return false;
+                ++i;
+                continue;
+            }
+            const size_t comprimento = Utf8SequenceLength(p + i, n - i);
+            if (comprimento == 0) return false;
+            i += comprimento;
+        }
+        return true;
+    }
+
+    std::string& saida_;
+    bool primeiro_ = true;
+};
 
 template <class E>
 const E& Primeiro(const TObjectList<E>& lista, const char* builder) {
@@ -95,18 +149,19 @@ Corpo ObjetoSerializado(const TEntity& obj) {
 
 void montaJsonProduto(const TObjectList<TProdutos>& produtos, std::string& json) {
     const TProdutos& p = Primeiro(produtos, "montaJsonProduto");
-    Corpo corpo;
-    corpo["ean"] = Trim(p.CodigoEan);
-    corpo["name"] = Trim(p.Nome);
-    corpo["description"] = Trim(p.Descricaoforcavendaweb);
-    corpo["description_small"] = Trim(p.Nome);
-    corpo["price"] = Valor(p.Precovenda);
-    corpo["ncm"] = Trim(p.NCM);
-    corpo["stock"] = 10000;
-    // A product made inactive or taken off the web stays in the store, unavailable.
-    corpo["available"] = p.Usarforcavendaweb > 0 && p.Inativo != 1 ? 1 : 0;
-    corpo["category_id"] = std::to_string(p.Id_categoriaintegracao);
-    json += Texto(corpo);
+    const std::string nome = Trim(p.Nome);
+    TObjetoJson corpo(json);
+    corpo.texto("ean", Trim(p.CodigoEan))
+        .texto("name", nome)
+        .texto("description", Trim(p.Descricaoforcavendaweb))
+        .texto("description_small", nome)
+        .texto("price", Valor(p.Precovenda))
+        .texto("ncm", Trim(p.NCM))
+        .numero("stock", 10000)
+        // A product made inactive or taken off the web stays in the store, unavailable.
+        .numero("available", p.Usarforcavendaweb > 0 && p.Inativo != 1 ? 1 : 0)
+        .texto("category_id", std::to_string(p.Id_categoriaintegracao))
+        .fecha();
 }
 
 void montaJsonFabricante(const TObjectList<TFabricantes>& fabricantes, std::string& json) {
@@ -151,30 +206,26 @@ void montaJsonCliente(const TObjectList<TClientes>& clientes, std::string& json)
 
 void montaJsonMarca(const TObjectList<TMarca>& marcas, std::string& json) {
     const TMarca& m = Primeiro(marcas, "montaJsonMarca");
-    Corpo corpo;
-    corpo["slug"] = Trim(m.Descricao);
-    corpo["brand"] = Trim(m.Descricao);
-    json += Texto(corpo);
+    const std::string descricao = Trim(m.Descricao);
+    TObjetoJson(json).texto("slug", descricao).texto("brand", descricao).fecha();
 }
 
 void montaJsonPagamento(const TObjectList<TOpcaopagamento>& pagamentos, std::string& json) {
     const TOpcaopagamento& p = Primeiro(pagamentos, "montaJsonPagamento");
-    Corpo corpo;
-    corpo["order_id"] = std::to_string(p.Id_pvintegracaoterceiros);
-    corpo["method"] = p.Nome;
-    corpo["value"] = Valor(p.ValorProdutos);
-    corpo["note"] = "Pagamento realizado pelo Ravik TI";
-    json += Texto(corpo);
+    TObjetoJson(json)
+        .texto("order_id", std::to_string(p.Id_pvintegracaoterceiros))
+        .texto("method", p.Nome)
+        .texto("value", Valor(p.ValorProdutos))
+        .texto("note", "Pagamento realizado pelo Ravik TI")
+        .fecha();
 }
 
 void montaJsonStatusPedido(const TObjectList<TStatuspedido>& status, std::string& json) {
     const TStatuspedido& s = Primeiro(status, "montaJsonStatusPedido");
-    Corpo corpo = Corpo::object();
+    TObjetoJson corpo(json);
     // The name goes only with the status that the store does not know yet.
-    if (s.Id_integracaoterceiros == 0) corpo["status"] = s.Nome;
-    corpo["default"] = "0";
-    corpo["type"] = "open";
-    json += Texto(corpo);
+    if (s.Id_integracaoterceiros == 0) corpo.texto("status", s.Nome);
+    corpo.texto("default", "0").texto("type", "open").fecha();
 }
 
 void montaJsonNotaFiscal(const TObjectList<TNotafiscal>& notas, std::string& json) {

@@ -7,6 +7,7 @@
 
 #include "core/Clock.h"
 #include "core/Format.h"
+#include "platform/ConsoleWindow.h"
 
 namespace orbelo {
 
@@ -25,16 +26,46 @@ ScopedConsole::~ScopedConsole() {
     current = previous_;
 }
 
+namespace {
+
+constexpr long long kIntervaloEntregaNs = 100'000'000;
+
+// The rate of the console is the console's business, not the program's time: a monotonic clock, not
+// the replaceable one.
+long long AgoraMonotonoNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A terminal, or a stream a test reads, gets each line at once. Standard output that is a file, a pipe
+// or a log collector gets the lines written since the last delivery at most every 100 ms and at exit:
+// a pass of thousands of records is not one system call per line.
+void EntregaLinha(std::ostream& out) {
+    static const bool terminal = platform::StandardOutputIsTerminal();
+    static long long ultimaNs = 0;
+    if (&out != &std::cout || terminal) {
+        out.flush();
+        return;
+    }
+    const long long agora = AgoraMonotonoNs();
+    if (agora - ultimaNs < kIntervaloEntregaNs) return;
+    out.flush();
+    ultimaNs = agora;
+}
+
+}  // namespace
+
 void WriteLine(const std::string& text) {
     std::ostream& out = console();
     out << text << '\n';
-    out.flush();
+    EntregaLinha(out);
 }
 
 void StatusLine(const std::string& text) {
     std::ostream& out = console();
     out << text << LongTime(Now()) << '\n';
-    out.flush();
+    EntregaLinha(out);
 }
 
 void MostraProgresso(const std::string& what, int done, int total) {
@@ -48,14 +79,6 @@ void MostraProgresso(const std::string& what, int done, int total) {
 
 namespace {
 constexpr long long kIntervaloProgressoNs = 200'000'000;
-
-// The rate of the progress line is the console's business, not the program's time: a monotonic
-// clock, not the replaceable one.
-long long AgoraMonotonoNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 }  // namespace
 
 TProgresso::TProgresso(std::string what, int total) : what_(std::move(what)), total_(total) {}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 
@@ -22,7 +23,8 @@ constexpr long long kGuardaSegundos = 30LL * 86400;
 
 // The stamp only ages the notes out (it decides nothing in a run): the system's clock, in seconds.
 long long Agora() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -54,7 +56,8 @@ void TEscritasProprias::carrega() {
         if (campos.size() != 4) continue;
         int32_t contador = 0;
         int64_t quando = 0;
-        if (!TryStrToInt(campos[2], contador) || !TryStrToInt64(campos[3], quando) || quando < limite) continue;
+        if (!TryStrToInt(campos[2], contador) || !TryStrToInt64(campos[3], quando) || quando < limite)
+            continue;
         if (campos[0] != FBase) {
             FOutras.push_back(linha + "\n");
             continue;
@@ -63,10 +66,22 @@ void TEscritasProprias::carrega() {
     }
 }
 
+TEscritasProprias::~TEscritasProprias() {
+    fechaArquivo();
+}
+
+void TEscritasProprias::fechaArquivo() {
+    if (FArquivo < 0) return;
+    ::close(FArquivo);
+    FArquivo = -1;
+}
+
 void TEscritasProprias::grava() {
     std::string texto;
     for (const std::string& linha : FOutras) texto += linha;
     for (const auto& [contador, e] : FContadores) texto += Linha(FBase, e.tabela, contador, e.quando);
+    // The file is replaced: later lines go to the new one.
+    fechaArquivo();
     try {
         if (texto.empty())
             ::unlink(Caminho().c_str());
@@ -81,16 +96,22 @@ void TEscritasProprias::anota(const std::string& tabela, int32_t contador) {
     carrega();
     const Entrada e{Maiusculas(tabela), Agora()};
     FContadores[contador] = e;
+    if (FArquivo < 0) {
+        FArquivo = ::open(Caminho().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (FArquivo < 0) return;
+    }
+    // One write per line: a line cut short would not read and is dropped by the next run.
     const std::string linha = Linha(FBase, e.tabela, contador, e.quando);
-    const int fd = ::open(Caminho().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
     size_t escrito = 0;
     while (escrito < linha.size()) {
-        const ssize_t w = ::write(fd, linha.data() + escrito, linha.size() - escrito);
-        if (w <= 0) break;
+        const ssize_t w = ::write(FArquivo, linha.data() + escrito, linha.size() - escrito);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            fechaArquivo();
+            return;
+        }
         escrito += static_cast<size_t>(w);
     }
-    ::close(fd);
 }
 
 void TEscritasProprias::anotaLinha(const std::string& tabela, const std::string& colunaChave, int32_t chave) {

@@ -24,8 +24,14 @@ class TEscritasProprias {
 public:
     static constexpr const char* kArquivo = "IntegracaoOrbelo.proprios";
 
-    // The counter that an own write gave to a row of `tabela` (appended to the file at once; a file that
-    // cannot be written only costs an echo later).
+    TEscritasProprias() = default;
+    ~TEscritasProprias();
+    TEscritasProprias(const TEscritasProprias&) = delete;
+    TEscritasProprias& operator=(const TEscritasProprias&) = delete;
+
+    // The counter that an own write gave to a row of `tabela` (appended to the file at once, one write
+    // through a descriptor kept open for the run, so that a process killed right after it leaves the
+    // line in the file; a file that cannot be written only costs an echo later).
     void anota(const std::string& tabela, int32_t contador);
     // Reads and notes the counter of the row of `tabela` whose `colunaChave` is `chave`, on the context's
     // connection and transaction: called inside the transaction that wrote the row, before its commit,
@@ -44,11 +50,13 @@ private:
     };
     void carrega();
     void grava();
+    void fechaArquivo();
 
     bool FLido = false;
     std::string FBase;
     std::map<int32_t, Entrada> FContadores;  // of the context's company database
     std::vector<std::string> FOutras;        // lines of other company databases, kept as they are
+    int FArquivo = -1;                       // the descriptor lines are appended through
 };
 
 // The context's notes (created with it on first use).

@@ -1,11 +1,13 @@
 #include "db/untIdsLojaPendentes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 
 #include "core/Clock.h"
 #include "core/Console.h"
@@ -39,52 +41,213 @@ std::string Linha(const TIdLojaPendente& e) {
            std::to_string(e.idLoja) + "\t" + ShortDateLongTime(e.quando) + "\n";
 }
 
-// Every well-formed entry of the file (of any company database); a line that does not read (a write cut
-// by a crash) is skipped.
-std::vector<TIdLojaPendente> LeArquivo() {
-    std::vector<TIdLojaPendente> entradas;
-    std::ifstream in(Caminho(), std::ios::binary);
-    std::string linha;
-    while (std::getline(in, linha)) {
-        const std::vector<std::string> campos = CamposDaLinha(linha);
-        if (campos.size() != 6) continue;
-        TIdLojaPendente e;
-        e.base = campos[0];
-        e.tabela = campos[1];
-        e.colunaChave = campos[2];
-        if (!Identificador(e.tabela) || !Identificador(e.colunaChave)) continue;
-        if (!TryStrToInt(campos[3], e.chave) || !TryStrToInt(campos[4], e.idLoja) || e.idLoja < 0) continue;
-        try {
-            e.quando = StrToDateTime(campos[5]);
-        } catch (const std::exception&) {
-            e.quando = 0;
-        }
-        entradas.push_back(std::move(e));
-    }
-    return entradas;
-}
-
-void GravaArquivo(const std::vector<TIdLojaPendente>& entradas) {
-    if (entradas.empty()) {
-        if (::unlink(Caminho().c_str()) != 0 && errno != ENOENT)
-            throw EInOutError("Cannot write file \"" + Caminho() + "\". " + std::strerror(errno));
-        return;
-    }
-    std::string texto;
-    for (const auto& e : entradas) texto += Linha(e);
-    try {
-        platform::ReplaceFileAtomically(Caminho(), texto, 0600);
-    } catch (const std::exception& erro) {
-        throw EInOutError(erro.what());
-    }
-}
-
 std::string BaseDoContexto() {
     return DataModule1().Base;
 }
 
-bool DaBase(const TIdLojaPendente& e, const std::string& base) {
-    return e.base == base;
+// One entry per line; a line that does not read (a write cut by a crash) is skipped.
+bool LeLinha(const std::string& linha, TIdLojaPendente& e) {
+    const std::vector<std::string> campos = CamposDaLinha(linha);
+    if (campos.size() != 6) return false;
+    e.base = campos[0];
+    e.tabela = campos[1];
+    e.colunaChave = campos[2];
+    if (!Identificador(e.tabela) || !Identificador(e.colunaChave)) return false;
+    if (!TryStrToInt(campos[3], e.chave) || !TryStrToInt(campos[4], e.idLoja) || e.idLoja < 0) return false;
+    try {
+        e.quando = StrToDateTime(campos[5]);
+    } catch (const std::exception&) {
+        e.quando = 0;
+    }
+    return true;
+}
+
+// What the file looked like when it was last read or written by this process.
+struct Marca {
+    bool existe = false;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    off_t tamanho = 0;
+    timespec alteracao{};
+
+    static Marca De(const struct stat& st) {
+        return Marca{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    bool operator==(const Marca& o) const {
+        return existe == o.existe &&
+               (!existe ||
+                (dispositivo == o.dispositivo && inode == o.inode && tamanho == o.tamanho &&
+                 alteracao.tv_sec == o.alteracao.tv_sec && alteracao.tv_nsec == o.alteracao.tv_nsec));
+    }
+};
+
+Marca MarcaDoCaminho(const std::string& caminho) {
+    struct stat st {};
+    if (::stat(caminho.c_str(), &st) != 0) return Marca{};
+    return Marca::De(st);
+}
+
+// The journal as this process knows it: every entry of the file (of any company database), the ones
+// forgotten marked, and an index of the live ones by record.
+class Diario {
+public:
+    ~Diario() { fecha(); }
+
+    // Up to date with the file at `caminho`: read again when it is another file or changed under us.
+    void sincroniza(const std::string& caminho) {
+        if (lido_ && caminho == caminho_ && MarcaDoCaminho(caminho) == marca_) return;
+        fecha();
+        caminho_ = caminho;
+        entradas_.clear();
+        vivas_.clear();
+        indice_.clear();
+        resolvidos_ = false;
+        std::ifstream in(caminho, std::ios::binary);
+        std::string linha;
+        while (std::getline(in, linha)) {
+            TIdLojaPendente e;
+            if (LeLinha(linha, e)) adiciona(std::move(e));
+        }
+        in.close();
+        marca_ = MarcaDoCaminho(caminho);
+        lido_ = true;
+    }
+
+    void acrescenta(TIdLojaPendente e, bool duravel) {
+        const std::string linha = Linha(e);
+        abre();
+        Escreve(fd_, caminho_, linha);
+        if (duravel) {
+            if (::fsync(fd_) != 0) Falha("Cannot write file", errno);
+        } else {
+            naoSincronizado_ = true;
+        }
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0) marca_ = Marca::De(st);
+        adiciona(std::move(e));
+    }
+
+    const TIdLojaPendente* ultima(const std::string& base, const std::string& tabela, int32_t chave) const {
+        const auto it = indice_.find(Chave(base, tabela, chave));
+        if (it == indice_.end() || it->second.empty()) return nullptr;
+        return &entradas_[it->second.back()];
+    }
+
+    void esquece(const std::string& base, const std::string& tabela, int32_t chave) {
+        const auto it = indice_.find(Chave(base, tabela, chave));
+        if (it == indice_.end()) return;
+        for (size_t i : it->second) vivas_[i] = false;
+        indice_.erase(it);
+        resolvidos_ = true;
+    }
+
+    std::vector<TIdLojaPendente> daBase(const std::string& base) const {
+        std::vector<TIdLojaPendente> saida;
+        for (size_t i = 0; i < entradas_.size(); ++i)
+            if (vivas_[i] && entradas_[i].base == base) saida.push_back(entradas_[i]);
+        return saida;
+    }
+
+    void descarta() {
+        if (!lido_) return;
+        if (!resolvidos_) {
+            if (naoSincronizado_ && fd_ >= 0 && ::fsync(fd_) == 0) naoSincronizado_ = false;
+            return;
+        }
+        std::string texto;
+        for (size_t i = 0; i < entradas_.size(); ++i)
+            if (vivas_[i]) texto += Linha(entradas_[i]);
+        fecha();
+        if (texto.empty()) {
+            if (::unlink(caminho_.c_str()) != 0 && errno != ENOENT) Falha("Cannot write file", errno);
+        } else {
+            try {
+                platform::ReplaceFileAtomically(caminho_, texto, 0600);
+            } catch (const std::exception& erro) {
+                throw EInOutError(erro.what());
+            }
+        }
+        // The file now holds exactly the live entries: the index is rebuilt over them.
+        std::vector<TIdLojaPendente> vivas;
+        for (size_t i = 0; i < entradas_.size(); ++i)
+            if (vivas_[i]) vivas.push_back(std::move(entradas_[i]));
+        entradas_.clear();
+        vivas_.clear();
+        indice_.clear();
+        for (auto& e : vivas) adiciona(std::move(e));
+        resolvidos_ = false;
+        marca_ = MarcaDoCaminho(caminho_);
+    }
+
+private:
+    static std::string Chave(const std::string& base, const std::string& tabela, int32_t chave) {
+        return base + '\t' + tabela + '\t' + std::to_string(chave);
+    }
+
+    [[noreturn]] void Falha(const char* oque, int erro) const {
+        throw EInOutError(std::string(oque) + " \"" + caminho_ + "\". " + std::strerror(erro));
+    }
+
+    static void Escreve(int fd, const std::string& caminho, const std::string& texto) {
+        size_t escrito = 0;
+        while (escrito < texto.size()) {
+            const ssize_t w = ::write(fd, texto.data() + escrito, texto.size() - escrito);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw EInOutError("Cannot write file \"" + caminho + "\". " + std::strerror(errno));
+            escrito += static_cast<size_t>(w);
+        }
+    }
+
+    void adiciona(TIdLojaPendente e) {
+        indice_[Chave(e.base, e.tabela, e.chave)].push_back(entradas_.size());
+        entradas_.push_back(std::move(e));
+        vivas_.push_back(true);
+    }
+
+    // The descriptor entries are appended through; a last line left without its end (a write cut by a
+    // crash) is ended first, so that the next entry starts a line of its own.
+    void abre() {
+        if (fd_ >= 0) return;
+        const int fd = ::open(caminho_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0) Falha("Cannot open file", errno);
+        struct stat st {};
+        char ultimo = '\n';
+        if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &ultimo, 1, st.st_size - 1) == 1 &&
+            ultimo != '\n') {
+            try {
+                Escreve(fd, caminho_, "\n");
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+        }
+        fd_ = fd;
+    }
+
+    void fecha() {
+        if (fd_ < 0) return;
+        if (naoSincronizado_) ::fsync(fd_);
+        naoSincronizado_ = false;
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+    bool lido_ = false;
+    std::string caminho_;
+    Marca marca_;
+    std::vector<TIdLojaPendente> entradas_;
+    std::vector<bool> vivas_;
+    std::unordered_map<std::string, std::vector<size_t>> indice_;  // live entries by record, oldest first
+    bool resolvidos_ = false;       // entries forgotten that the file still holds
+    bool naoSincronizado_ = false;  // entries appended and not yet flushed to disk
+    int fd_ = -1;
+};
+
+// The one journal of the process (one thread); it follows the program folder of the run.
+Diario& DiarioAtual() {
+    static Diario diario;
+    diario.sincroniza(Caminho());
+    return diario;
 }
 
 // The store id the ERP row holds: 0 when none, -1 when the row does not exist.
@@ -103,52 +266,33 @@ int32_t IdNoErp(const TIdLojaPendente& e) {
 void TIdsLojaPendentes::registra(const std::string& tabela, const std::string& colunaChave, int32_t chave,
                                  int32_t idLoja) {
     TIdLojaPendente e{BaseDoContexto(), tabela, colunaChave, chave, idLoja, Now()};
-    if (!Identificador(tabela) || !Identificador(colunaChave) || e.base.find_first_of("\t\n") != std::string::npos)
+    if (!Identificador(tabela) || !Identificador(colunaChave) ||
+        e.base.find_first_of("\t\n") != std::string::npos)
         throw Exception("TIdsLojaPendentes.registra: registro inválido " + tabela + "." + colunaChave);
-    const std::string linha = Linha(e);
-    const std::string caminho = Caminho();
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) throw EInOutError("Cannot open file \"" + caminho + "\". " + std::strerror(errno));
-    size_t escrito = 0;
-    while (escrito < linha.size()) {
-        const ssize_t w = ::write(fd, linha.data() + escrito, linha.size() - escrito);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            const int err = errno;
-            ::close(fd);
-            throw EInOutError("Cannot write file \"" + caminho + "\". " + std::strerror(err));
-        }
-        escrito += static_cast<size_t>(w);
-    }
-    const bool duravel = ::fsync(fd) == 0;
-    const int err = errno;
-    ::close(fd);
-    if (!duravel) throw EInOutError("Cannot write file \"" + caminho + "\". " + std::strerror(err));
+    // An unknown outcome is rare and its loss would cost a duplicate: flushed at once.
+    DiarioAtual().acrescenta(std::move(e), idLoja == 0);
 }
 
 std::vector<TIdLojaPendente> TIdsLojaPendentes::todos() {
-    const std::string base = BaseDoContexto();
-    std::vector<TIdLojaPendente> daBase;
-    for (auto& e : LeArquivo())
-        if (DaBase(e, base)) daBase.push_back(std::move(e));
-    return daBase;
+    return DiarioAtual().daBase(BaseDoContexto());
 }
 
 std::optional<TIdLojaPendente> TIdsLojaPendentes::pendente(const std::string& tabela, int32_t chave) {
-    std::optional<TIdLojaPendente> ultimo;
-    for (auto& e : todos())
-        if (e.tabela == tabela && e.chave == chave) ultimo = std::move(e);
-    return ultimo;
+    const TIdLojaPendente* e = DiarioAtual().ultima(BaseDoContexto(), tabela, chave);
+    if (!e) return std::nullopt;
+    return *e;
 }
 
 void TIdsLojaPendentes::remove(const std::string& tabela, int32_t chave) {
-    const std::string base = BaseDoContexto();
-    auto entradas = LeArquivo();
-    const size_t antes = entradas.size();
-    std::erase_if(entradas, [&](const TIdLojaPendente& e) {
-        return DaBase(e, base) && e.tabela == tabela && e.chave == chave;
-    });
-    if (entradas.size() != antes) GravaArquivo(entradas);
+    DiarioAtual().esquece(BaseDoContexto(), tabela, chave);
+}
+
+void TIdsLojaPendentes::descartaResolvidos() noexcept {
+    try {
+        DiarioAtual().descarta();
+    } catch (...) {
+        // The entries stay in the file; the next run drops them once it sees their rows hold their ids.
+    }
 }
 
 void TIdsLojaPendentes::gravaNoErp(const std::string& tabela, const std::string& colunaChave, int32_t chave,
@@ -180,6 +324,9 @@ void TIdsLojaPendentes::gravaNoErp(const std::string& tabela, const std::string&
 void TIdsLojaPendentes::aplicaPendentes() {
     const auto entradas = todos();
     for (const auto& e : entradas) {
+        // The latest entry of each record decides: one that an earlier one settled is gone already.
+        const auto ultima = pendente(e.tabela, e.chave);
+        if (!ultima || ultima->idLoja != e.idLoja || ultima->quando != e.quando) continue;
         try {
             const int32_t atual = IdNoErp(e);
             if (e.idLoja == 0) {
@@ -196,6 +343,7 @@ void TIdsLojaPendentes::aplicaPendentes() {
                       std::to_string(e.chave) + " continua guardado para a próxima execução: " + erro.what());
         }
     }
+    descartaResolvidos();
 }
 
 }  // namespace orbelo

@@ -1,9 +1,9 @@
 #pragma once
 // The journal of store ids not yet written into the ERP: a store id, once received for a record that
-// the agent created in the store, is appended (and flushed to disk) here before the ERP row is
-// updated, and stays until the row holds it. A run killed between the two, a write-back refused by a
-// locked row or a crash of the database therefore never lead to the record being created twice: the
-// next run writes the id first thing, and until then the record send takes the id from here.
+// the agent created in the store, is appended here before the ERP row is updated, and stays until the
+// row holds it. A run killed between the two, a write-back refused by a locked row or a crash of the
+// database therefore never lead to the record being created twice: the next run writes the id first
+// thing, and until then the record send takes the id from here.
 //
 // An entry with id 0 stands for a create whose outcome is unknown (the request went out, no complete
 // answer came back): the store may or may not hold the record.
@@ -11,6 +11,20 @@
 // One file in the program folder, "IntegracaoOrbelo.idsloja", one entry per line:
 // "<company database>\t<TABLE>\t<KEY COLUMN>\t<key>\t<store id>\t<dd/mm/yyyy hh:mm:ss>". Only the
 // entries of the company database of the run are looked at.
+//
+// The file is read once and kept in memory while nobody else changes it (its identity, size and
+// modification time are checked before each use). Each entry is appended with one write through a
+// descriptor kept open, so a process killed right after it still leaves the entry in the file (the
+// system's page cache outlives the process). Entries whose rows hold their ids are forgotten at once
+// and dropped from the file in one atomic rewrite by descartaResolvidos: at the end of a pass, and after
+// the pending ids were applied at the start of a run. Whatever a killed run leaves behind is dropped by
+// the next run.
+//
+// What is flushed to disk and when: an entry of unknown outcome at once; a known store id at the next
+// descartaResolvidos, not per record. A power cut in the moment between the store's answer and the ERP's
+// commit can cost that one id (the record would be created again); the same cut while the request is on
+// its way, a moment many times longer, costs the same whatever the journal does. A disk flush per create
+// would cost more than the create's own request and write-back for that small gain.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,16 +47,22 @@ class TIdsLojaPendentes {
 public:
     static constexpr const char* kArquivo = "IntegracaoOrbelo.idsloja";
 
-    // Appends an entry for the company database of the context and flushes it to disk. Throws
-    // EInOutError when it cannot be written (then nothing may be written back either).
+    // Appends an entry for the company database of the context (one write, an entry of unknown outcome
+    // flushed to disk as well). Throws EInOutError when it cannot be written (then nothing may be written
+    // back either).
     static void registra(const std::string& tabela, const std::string& colunaChave, int32_t chave,
                          int32_t idLoja);
     // The latest entry for the record, if any.
     static std::optional<TIdLojaPendente> pendente(const std::string& tabela, int32_t chave);
-    // Drops the entries of the record.
+    // Forgets the entries of the record: its row holds its id, or the entry turned out void. The file
+    // keeps them until descartaResolvidos (harmless: each is dropped when its row is seen to hold an id).
     static void remove(const std::string& tabela, int32_t chave);
     // Every entry of the company database of the context, oldest first.
     static std::vector<TIdLojaPendente> todos();
+    // Rewrites the file without the entries forgotten since it was last written whole (removes it when
+    // nothing is left), in one atomic replacement; with nothing forgotten, flushes the entries appended
+    // since to disk. Never throws: a file left as it is costs only a look at those rows by the next run.
+    static void descartaResolvidos() noexcept;
 
     // Writes every known pending id into its ERP row (on the context's connection, each in a
     // transaction of its own) and drops the entries that the ERP now holds: written now, already there,

@@ -7,4 +7,8 @@ namespace orbelo::platform {
 // to hide, and this does nothing.
 void HideConsoleWindow();
 
+// Whether standard output is a terminal someone may be watching (rather than a file, a pipe or a log
+// collector).
+bool StandardOutputIsTerminal();
+
 }  // namespace orbelo::platform

@@ -200,14 +200,15 @@ bool IgnoraRegistroDaLoja(const char* tabela, const char* rotulo, int32_t idLoja
 // One row of the send table.
 template <class E>
 struct TParametrosEnvio {
-    const char* operacao;                                     // "TProdutoEndPoint.doEnviaProdutos"
-    std::string (*colecao)(const E&);                         // store path of the record's collection
-    void (*montaCorpo)(const TObjectList<E>&, std::string&);  // body of the batch
-    bool respostaCriacaoNoConsole;                            // write the create answer on a console line
-    bool (*gravaId)(const E&, int32_t idLoja);                // write the new store id back; null: the
-                                                              // ERP keeps no store id of this kind
-    const char* tabelaErro;                                   // ERROVALIDACAO.TABELA
-    std::vector<std::string> caminhoMensagem;                 // members leading to the store's message
+    const char* operacao;                                       // "TProdutoEndPoint.doEnviaProdutos"
+    std::string (*colecao)(const E&);                           // store path of the record's collection
+    void (*montaCorpo)(const TObjectList<E>&, std::string&);    // body of the batch
+    bool respostaCriacaoNoConsole;                              // write the create answer on a console line
+    bool (*gravaId)(TEndPointBase&, const E&, int32_t idLoja);  // write the new store id back (through
+                                                                // the endpoint's daoDoEnvio); null: the
+                                                                // ERP keeps no store id of this kind
+    const char* tabelaErro;                                     // ERROVALIDACAO.TABELA
+    std::vector<std::string> caminhoMensagem;                   // members leading to the store's message
     int32_t (*idErro)(const E&, const nlohmann::ordered_json& recusa);  // ERROVALIDACAO.ID_TABELA
     std::string (*identificacao)(const E&, int32_t idErro);             // ERROVALIDACAO.IDENTIFICACAO
     bool prefixaOutrasFalhas;  // other failures raised as "<op>: " + message (else unchanged)
@@ -286,14 +287,17 @@ template <class E>
 void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const TObjectList<E>& lote) {
     if (lote.empty() || !lote.front()) throw Exception(std::string(p.operacao) + ": lista vazia");
     const E& registro = *lote.front();
-    std::string corpo;
+    std::string& corpo = endpoint.corpoDoEnvio();
     p.montaCorpo(lote, corpo);
     if (p.corpoNoConsole) WriteLine(corpo);
-    const std::string colecao = TEndPointBase::urlLoja(p.colecao(registro));
+    const std::string caminho = p.colecao(registro);
+    std::string& url = endpoint.enderecoDoEnvio();
+    url.append(endpoint.enderecoLoja()).append(caminho);
     const std::string token = TEndPointBase::tokenAcesso();
     const int32_t chave = p.chave ? p.chave(registro) : 0;
     auto gravaNoRegistro = [&](int32_t idLoja) {
-        return std::function<bool()>([&registro, &p, idLoja] { return p.gravaId(registro, idLoja); });
+        return std::function<bool()>(
+            [&endpoint, &registro, &p, idLoja] { return p.gravaId(endpoint, registro, idLoja); });
     };
     int32_t idLoja = registro.Id_integracaoterceiros;
     bool atualizacao = idLoja >= 1;
@@ -301,16 +305,17 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     try {
         if (!atualizacao && p.chave) {
             // Created by an earlier run whose write-back did not reach the ERP: no second create.
-            const TCriacaoAnterior anterior =
-                CriacaoAnterior(endpoint, p.tabelaErro, chave, p.colecao(registro), corpo);
+            const TCriacaoAnterior anterior = CriacaoAnterior(endpoint, p.tabelaErro, chave, caminho, corpo);
             if (anterior.situacao == TCriacaoAnterior::Situacao::Ambigua) return;
             idLoja = anterior.idLoja;
-            if (idLoja > 0) GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, idLoja, gravaNoRegistro(idLoja));
+            if (idLoja > 0)
+                GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, idLoja, gravaNoRegistro(idLoja));
             atualizacao = idLoja >= 1;
         }
         if (!atualizacao) {
             try {
-                resposta = endpoint.postComRenovacao(colecao + "?access_token=" + token, corpo);
+                url.append("?access_token=").append(token);
+                resposta = endpoint.postComRenovacao(url, corpo);
             } catch (const ETransportError& erro) {
                 if (p.chave && erro.resultadoIncerto())
                     RegistraCriacaoIncerta(endpoint, p.tabelaErro, p.colunaChave, chave,
@@ -319,7 +324,7 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
             }
             if (p.respostaCriacaoNoConsole) WriteLine(resposta);
         } else {
-            const std::string url = colecao + "/" + std::to_string(idLoja) + "?access_token=" + token;
+            url.append("/").append(std::to_string(idLoja)).append("?access_token=").append(token);
             WriteLine(endpoint.putComRenovacao(url, corpo));
         }
     } catch (const std::exception& erro) {
@@ -335,13 +340,12 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     // The store may hold the record now without our knowing its id: set aside, it is not created again
     // until the ERP changes it.
     const int32_t novo = IdDaResposta(resposta);
-    if (novo < 1)
-        IgnoraLote(endpoint, p, lote, MensagemSemId(p.colecao(registro), resposta), RecusaComoJson(resposta));
+    if (novo < 1) IgnoraLote(endpoint, p, lote, MensagemSemId(caminho, resposta), RecusaComoJson(resposta));
     try {
         if (p.chave)
             GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, novo, gravaNoRegistro(novo));
         else
-            p.gravaId(registro, novo);
+            p.gravaId(endpoint, registro, novo);
     } catch (const std::exception& erro) {
         if (p.prefixaOutrasFalhas) throw Exception(std::string(p.operacao) + ": " + erro.what());
         throw;

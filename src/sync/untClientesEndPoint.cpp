@@ -85,8 +85,8 @@ const TParametrosEnvio<TClientes> kEnvioClientes{
     [](const TClientes&) { return std::string("/web_api/customers"); },
     &montaJsonCliente,
     true,
-    [](const TClientes& c, int32_t idLoja) {
-        return TClientesDAO().updateClientes("id_integracaoterceiros", idLoja,
+    [](TEndPointBase& endpoint, const TClientes& c, int32_t idLoja) {
+        return endpoint.daoDoEnvio<TClientesDAO>().updateClientes("id_integracaoterceiros", idLoja,
                                              "id_cliente = " + std::to_string(c.Id_cliente));
     },
     "CLIENTES",

@@ -13,8 +13,8 @@ const TParametrosEnvio<TFabricantes> kEnvioFabricantes{
     [](const TFabricantes&) { return std::string("/web_api/categories"); },
     &montaJsonFabricante,
     true,
-    [](const TFabricantes& f, int32_t idLoja) {
-        return TFabricantesDAO().updateFabricante("id_integracaoterceiros", idLoja,
+    [](TEndPointBase& endpoint, const TFabricantes& f, int32_t idLoja) {
+        return endpoint.daoDoEnvio<TFabricantesDAO>().updateFabricante("id_integracaoterceiros", idLoja,
                                                   "id_fabricante = " + std::to_string(f.Id_fabricante));
     },
     "FABRICANTES",

@@ -13,7 +13,9 @@ const TParametrosEnvio<TNotafiscal> kEnvioNotaFiscal{
     [](const TNotafiscal& n) { return "/web_api/orders/" + n.Id_pvterceiros + "/invoices"; },
     &montaJsonNotaFiscal,
     true,
-    [](const TNotafiscal& n, int32_t idLoja) { return TNotafiscalDAO().updateVendasIntegracao(n, idLoja); },
+    [](TEndPointBase& endpoint, const TNotafiscal& n, int32_t idLoja) {
+        return endpoint.daoDoEnvio<TNotafiscalDAO>().updateVendasIntegracao(n, idLoja);
+    },
     "NOTAFISCAL",
     {"causes"},
     [](const TNotafiscal& n, const nlohmann::ordered_json&) { return n.Id_notafiscal; },

@@ -20,8 +20,8 @@ const TParametrosEnvio<TOpcaopagamento> kEnvioOpcoes{
     [](const TOpcaopagamento&) { return std::string("/web_api/payments"); },
     &montaJsonPagamento,
     true,
-    [](const TOpcaopagamento& o, int32_t idLoja) {
-        return TOpcaopagamentoDAO().updateOpcaoPagamento("id_integracaoterceiros", idLoja,
+    [](TEndPointBase& endpoint, const TOpcaopagamento& o, int32_t idLoja) {
+        return endpoint.daoDoEnvio<TOpcaopagamentoDAO>().updateOpcaoPagamento("id_integracaoterceiros", idLoja,
                                                          "id_opcao = " + std::to_string(o.Id_opcao));
     },
     "OPCAOPAGAMENTO",

@@ -13,8 +13,8 @@ const TParametrosEnvio<TProdutos> kEnvioProdutos{
     [](const TProdutos&) { return std::string("/web_api/products"); },
     &montaJsonProduto,
     false,
-    [](const TProdutos& p, int32_t idLoja) {
-        return TProdutosDAO().updateProdutosIntegracao("id_integracaoterceiros", idLoja,
+    [](TEndPointBase& endpoint, const TProdutos& p, int32_t idLoja) {
+        return endpoint.daoDoEnvio<TProdutosDAO>().updateProdutosIntegracao("id_integracaoterceiros", idLoja,
                                                        "id_produto = " + std::to_string(p.Id_produto));
     },
     "PRODUTOS",

@@ -27,8 +27,8 @@ const TParametrosEnvio<TStatuspedido> kEnvioStatusPedido{
     [](const TStatuspedido&) { return std::string("/web_api/orders/statuses"); },
     &corpoStatus,
     true,
-    [](const TStatuspedido& s, int32_t idLoja) {
-        return TStatuspedidoDAO().updateStatusPedido(
+    [](TEndPointBase& endpoint, const TStatuspedido& s, int32_t idLoja) {
+        return endpoint.daoDoEnvio<TStatuspedidoDAO>().updateStatusPedido(
             "id_integracaoterceiros", idLoja, "id_statuspedido = " + std::to_string(s.Id_statuspedido));
     },
     "STATUSPEDIDO",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -179,6 +180,54 @@ TEST_F(ServerRunTest, AStoreIdThatALockedRowRefusesIsWrittenByTheNextRun) {
     EXPECT_EQ(received("POST", "/web_api/products"), criacoesAntes + 1);
     EXPECT_NE(idDoNovoProduto(), "<null>");
     expectEachProductOnce();
+}
+
+// Killed in the middle of a pass of creates: the ids of the records created so far are in the journal
+// (their entries leave it only at the end of the pass), the last one's write-back is waiting on a row
+// that another connection holds. The next run writes that id, drops the others, creates only the rest,
+// and leaves no journal behind.
+TEST_F(ServerRunTest, KilledInTheMiddleOfAPassOfCreatesTheNextRunCreatesOnlyWhatIsLeft) {
+    ASSERT_EQ(run().exitCode, 0);
+    constexpr int kNovos = 30, kTravado = 1010;
+    {
+        SqlCheck erp = erpServer();
+        for (int i = 0; i < kNovos; ++i)
+            erp.exec({"insert into PRODUTOS (ID_PRODUTO, CODIGO, NOME, EAN, CNM, UNIDADE, ID_LINHA, ID_FABRICANTE, "
+                      "ID_CATEGORIA, MARCA, PRECOVENDA, USARPALM, USARFORCAVENDAWEB, INATIVO) select " +
+                      std::to_string(1000 + i) + ", '" + std::to_string(9000 + i) + "', 'Novo " + std::to_string(i) +
+                      "', EAN, CNM, UNIDADE, ID_LINHA, ID_FABRICANTE, ID_CATEGORIA, MARCA, PRECOVENDA, 1, 1, 0 "
+                      "from PRODUTOS where ID_PRODUTO = 101"});
+    }
+    const size_t criacoesAntes = received("POST", "/web_api/products");
+    const auto arquivo = folder / "IntegracaoOrbelo.idsloja";
+    {
+        SqlCheck outra = erpServer();
+        outra.connection().startTransaction();
+        outra.exec({"update PRODUTOS set NOME = NOME where ID_PRODUTO = " + std::to_string(kTravado)});
+        RunningProgram programa(program, {}, root.path(), env());
+        const auto limite = std::chrono::steady_clock::now() + 60s;
+        while (received("POST", "/web_api/products") < criacoesAntes + 11 && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(received("POST", "/web_api/products"), criacoesAntes + 11);
+        std::this_thread::sleep_for(2s);
+        EXPECT_EQ(programa.kill9().killedBy, SIGKILL);
+        outra.connection().rollback();
+    }
+    const std::string diario = test::ReadFile(arquivo);
+    EXPECT_EQ(std::count(diario.begin(), diario.end(), '\n'), 11) << diario;
+    EXPECT_EQ(erpServer().scalar("select count(*) from PRODUTOS where ID_PRODUTO >= 1000 and "
+                                 "ID_INTEGRACAOTERCEIROS > 0"),
+              "10");
+
+    const Outcome depois = run();
+    EXPECT_EQ(depois.exitCode, 0);
+    EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{}) << depois.out;
+    EXPECT_EQ(received("POST", "/web_api/products"), criacoesAntes + kNovos);
+    EXPECT_EQ(erpServer().scalar("select count(*) from PRODUTOS where ID_PRODUTO >= 1000 and "
+                                 "ID_INTEGRACAOTERCEIROS > 0"),
+              std::to_string(kNovos));
+    expectEachProductOnce();
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
 }
 
 }  // namespace

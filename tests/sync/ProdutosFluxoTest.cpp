@@ -340,6 +340,40 @@ TEST_F(ProdutosFluxoTest, AnUnknownCreateThatTheStoreDoesNotHoldIsMadeAgain) {
     EXPECT_FALSE(std::filesystem::exists(pasta / "IntegracaoOrbelo.idsloja"));
 }
 
+// The journal as a killed run may leave it: entries of rows that hold their ids already, a known id
+// that never reached its row, an unknown create, another company database's entry and a last line cut
+// short. Applying it writes the missing id and rewrites the file once with what is still pending; an
+// entry appended afterwards starts a line of its own.
+TEST_F(ProdutosFluxoTest, TheJournalKeepsOnlyWhatIsStillPendingAfterItIsApplied) {
+    const std::string base = DataModule1().Base;
+    const auto linha = [](const std::string& b, int chave, int id) {
+        return b + "\tPRODUTOS\tID_PRODUTO\t" + std::to_string(chave) + "\t" + std::to_string(id) +
+               "\t13/12/2026 14:00:00\n";
+    };
+    const std::string outraBase = linha("/outra/EMPRESA.FDB", 103, 9001);
+    const std::string incerta = linha(base, 101, 0);
+    const auto arquivo = pasta / TIdsLojaPendentes::kArquivo;
+    test::WriteFile(arquivo, linha(base, 102, 57) + linha(base, 107, 5512) + outraBase + linha(base, 103, 7003) +
+                                 incerta + base + "\tPRODUTOS\tID_PRO");
+
+    TIdsLojaPendentes::aplicaPendentes();
+    EXPECT_EQ(idLoja(103), "7003");
+    EXPECT_EQ(idLoja(102), "57");
+    EXPECT_EQ(test::ReadFile(arquivo), outraBase + incerta);
+    ASSERT_EQ(TIdsLojaPendentes::todos().size(), 1u);
+    EXPECT_EQ(TIdsLojaPendentes::todos()[0].chave, 101);
+
+    // A write cut short by a kill leaves a line without its end; the next entry is not glued to it.
+    test::WriteFile(arquivo, incerta + base + "\tPRODUTOS\tID_PRO");
+    TIdsLojaPendentes::registra("PRODUTOS", "ID_PRODUTO", 108, 7008);
+    EXPECT_EQ(TIdsLojaPendentes::pendente("PRODUTOS", 108).value().idLoja, 7008);
+    EXPECT_NE(test::ReadFile(arquivo).find("ID_PRO\n" + base + "\tPRODUTOS\tID_PRODUTO\t108\t7008\t"),
+              std::string::npos);
+    TIdsLojaPendentes::remove("PRODUTOS", 108);
+    TIdsLojaPendentes::descartaResolvidos();
+    EXPECT_EQ(test::ReadFile(arquivo), incerta);
+}
+
 TEST_F(FluxoTeste, TheFirstRunWithoutRecordsReportsTheFirstRunMessagesAndGoesOn) {
     const std::string antes = chave("DataUltimaSincronizacao");
     erp->exec({"update PRODUTOS set USARFORCAVENDAWEB = 0, ID_INTEGRACAOTERCEIROS = null", "delete from STATUSPEDIDO"});
