@@ -17,23 +17,23 @@ constexpr const char* kDataUltimaSincronizacao = "DataUltimaSincronizacao";
 }  // namespace
 
 TServiceBase::TServiceBase()
-    : FSincronizacaoDao(std::make_unique<TFv_integracaoexcluidoDAO>()),
-      FBaseDao(std::make_unique<TBaseDAO>()) {}
+    : FSincronizacaoDao(std::make_unique<TFv_integracaoexcluidoDAO>()) {}
 
 TServiceBase::~TServiceBase() = default;
 
 void TServiceBase::AtualizaBaseCelRavikForcaVenda(const std::string& chave, const std::string& valor) {
+    TDataModule1& dm = DataModule1();
+    TBaseDAO& base = dm.BaseCentral();
     try {
-        if (!FBaseDao->ConexaoIniciada()) FBaseDao->iniciarConexaoBaseCel(DataModule1().BaseCel);
-        FBaseDao->AtualizaChaveRavikForcaVenda(chave, valor);
-        if (chave != kDataUltimaSincronizacao)
-            FBaseDao->AtualizaChaveRavikForcaVenda(kDataUltimaSincronizacao, ShortDateLongTime(Now()));
+        // The key and the stamp are committed together.
+        std::vector<std::pair<std::string, std::string>> chaves{{chave, valor}};
+        if (chave != kDataUltimaSincronizacao) chaves.emplace_back(kDataUltimaSincronizacao, ShortDateLongTime(Now()));
+        base.AtualizaChavesRavikForcaVenda(chaves);
     } catch (...) {
-        // The central connection is open only during the call.
-        if (FBaseDao->ConexaoIniciada()) FBaseDao->fecharConexao();
+        // The next use connects again.
+        dm.fechaBaseCentral();
         throw;
     }
-    FBaseDao->fecharConexao();
 }
 
 std::unique_ptr<TObjectList<TFv_integracaoexcluido>> TServiceBase::carregaExcluidos(

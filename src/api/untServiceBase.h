@@ -41,8 +41,9 @@ public:
 
     // Writes one existing sync-state key of the central database (a key the table lacks is left
     // alone) and, unless the key is "DataUltimaSincronizacao" itself, stamps "DataUltimaSincronizacao"
-    // with the current date and time ("dd/mm/yyyy hh:mm:ss"). Opens the central database when needed
-    // and closes it before returning, also after a failure; failures are raised unchanged.
+    // with the current date and time ("dd/mm/yyyy hh:mm:ss"), both in one transaction. Uses the run's
+    // central connection (TDataModule1::BaseCentral); a failure closes it, so that the next write
+    // connects again, and is raised unchanged.
     void AtualizaBaseCelRavikForcaVenda(const std::string& chave, const std::string& valor);
 
     // The deletion protocol for one table name and one store URL: at most 500 pending deletions are
@@ -71,7 +72,6 @@ public:
 
 protected:
     std::unique_ptr<TFv_integracaoexcluidoDAO> FSincronizacaoDao;
-    std::unique_ptr<TBaseDAO> FBaseDao;
 
 private:
     // A refusal of a per-kind push that names one of the deletions: records it, removes it from the

@@ -28,7 +28,9 @@ std::unique_ptr<TDataModule1>& globalContext() {
 
 TDataModule1::TDataModule1() = default;
 
-TDataModule1::~TDataModule1() = default;
+TDataModule1::~TDataModule1() {
+    fechaBaseCentral();
+}
 
 TConfiguracoes& TDataModule1::Config() {
     if (!Configuracoes) Configuracoes = std::make_unique<TConfiguracoes>();
@@ -55,9 +57,29 @@ void TDataModule1::AtualizaBDRavik() {
 
 void TDataModule1::carregaConfigBaseCel() {
     Config();
-    TBaseDAO baseDao;
-    if (!baseDao.ConexaoIniciada()) baseDao.iniciarConexaoBaseCel(BaseCel);
-    baseDao.carregaConfig(Configuracoes);
+    BaseCentral().carregaConfig(Configuracoes);
+}
+
+TBaseDAO& TDataModule1::BaseCentral() {
+    if (!FBaseCentral) FBaseCentral = std::make_unique<TBaseDAO>();
+    if (!FBaseCentral->ConexaoIniciada() || FBaseCentral->Caminho() != BaseCel) {
+        try {
+            FBaseCentral->iniciarConexaoBaseCel(BaseCel);
+        } catch (...) {
+            fechaBaseCentral();
+            throw;
+        }
+    }
+    return *FBaseCentral;
+}
+
+bool TDataModule1::BaseCentralAberta() const {
+    return FBaseCentral && FBaseCentral->ConexaoIniciada();
+}
+
+void TDataModule1::fechaBaseCentral() {
+    // The object goes with its connection: whatever a failure left in it is not carried over.
+    FBaseCentral.reset();
 }
 
 void TDataModule1::carregaConfigCelSig() {

@@ -13,6 +13,7 @@
 
 namespace orbelo {
 
+class TBaseDAO;
 class TEscritasProprias;
 
 // The store login object as the context sees it; the store client room provides the implementation.
@@ -53,15 +54,27 @@ public:
     // The counters of the agent's own writes (untEscritasProprias.h), read on first use.
     std::unique_ptr<TEscritasProprias> FEscritasProprias;
 
+private:
+    std::unique_ptr<TBaseDAO> FBaseCentral;
+
+public:
+
     // Opens (or re-opens) the company database at Base: user "sysdba" when VersaoBD is 2, otherwise
     // "SYSDBA"; the database password and code page from the settings; dialect 1. The client's own
     // error propagates unchanged.
     void conectaBD();
     // Runs the registered schema upgrade on Base (its own connection). Throws when none is registered.
     void AtualizaBDRavik();
-    // Opens the central database at BaseCel (creating the sync-state table and its keys when missing)
-    // and loads the sync state into Configuracoes.
+    // Loads the sync state from the central database into Configuracoes (BaseCentral()).
     void carregaConfigBaseCel();
+    // The central database of the run: opened on first use (its sync-state table and keys created when
+    // missing, once per connection) and kept open for every later read and write of the keys, until
+    // fechaBaseCentral or the end of the run. A path of BaseCel other than the one open opens that one.
+    // Throws "Erro ao conectar ao baseCel" or "TBaseDAO.atualizaBasesCel() ..." as the opening does.
+    TBaseDAO& BaseCentral();
+    // Closes the central connection (after a failure, so that the next use connects again); never throws.
+    void fechaBaseCentral();
+    bool BaseCentralAberta() const;
     // Loads the company settings and the store's authorisation code from the company database.
     void carregaConfigCelSig();
     // Obtains or renews the store's access token through Login. Throws when no login object is set.

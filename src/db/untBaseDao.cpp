@@ -81,6 +81,7 @@ TBaseDAO::~TBaseDAO() {
         if (FIBDBase->inTransaction()) FIBDBase->commit();
     } catch (...) {
     }
+    FQrAtualiza.reset();
     try {
         FIBDBase->close();
     } catch (...) {
@@ -117,7 +118,10 @@ bool TBaseDAO::iniciarConexaoBaseCel(const std::string& caminhoBaseCel) {
     params.password = Settings::DbPassword();
     params.charset = Settings::DbCharset();
     params.dialect = 1;
+    FConexaoIniciada = false;
+    FCaminho.clear();
     try {
+        FQrAtualiza.reset();
         if (FIBDBase->connected()) FIBDBase->close();
         FIBDBase->open(params);
     } catch (const std::exception&) {
@@ -126,6 +130,7 @@ bool TBaseDAO::iniciarConexaoBaseCel(const std::string& caminhoBaseCel) {
     if (FIBDBase->inTransaction()) FIBDBase->commit();
     atualizaBasesCel();
     FConexaoIniciada = true;
+    FCaminho = caminhoBaseCel;
     return true;
 }
 
@@ -150,18 +155,17 @@ void TBaseDAO::atualizaBasesCel() {
                 if (FIBDBase->inTransaction()) FIBDBase->rollback();
                 throw;
             }
-            FIBDBase->startTransaction();
         }
-        if (FIBDBase->inTransaction()) {
-            FIBDBase->commit();
-            FIBDBase->startTransaction();
-        }
+        if (FIBDBase->inTransaction()) FIBDBase->commit();
+        Chaves presentes = chavesPresentes();
         for (const ChaveInicial& inicial : ChavesIniciais()) {
+            if (presentes.count(inicial.chave)) continue;
             // Creation stamps take the clock at the moment of each insert.
             const std::string valor = inicial.valor ? inicial.valor : ShortDateLongTime(Now());
-            InsereChaveOrbelo(inicial.chave, valor);
+            InsereChaveOrbelo(inicial.chave, valor, presentes);
         }
-        atualizaChavesDaEmpresa();
+        atualizaChavesDaEmpresa(presentes);
+        if (FIBDBase->inTransaction()) FIBDBase->commit();
     } catch (const std::exception& e) {
         FQrBase->Close();
         throw Exception(std::string("TBaseDAO.atualizaBasesCel() ") + e.what());
@@ -182,22 +186,29 @@ bool TBaseDAO::ExisteTabela(const std::string& nome) {
     }
 }
 
-void TBaseDAO::atualizaChavesDaEmpresa() {
+TBaseDAO::Chaves TBaseDAO::chavesPresentes() {
+    Chaves presentes;
+    db::TFDRavikQuery qr(*FIBDBase);
+    qr.SQL.Add("SELECT CHAVE, VALOR FROM INTEGRACAOORBELO");
+    qr.Open();
+    for (qr.First(); !qr.Eof(); qr.Next())
+        presentes.emplace(qr.Fields(0).AsString(), qr.Fields(1).AsString());
+    return presentes;
+}
+
+void TBaseDAO::atualizaChavesDaEmpresa(Chaves& presentes) {
     FDonaDasChavesSemEscopo = false;
     if (FEscopo.empty()) return;
-    std::string dona;
-    if (!ValorDaChave(kDonaDasChavesSemEscopo, dona)) {
-        InsereChaveOrbelo(kDonaDasChavesSemEscopo, FEscopo);
-        ValorDaChave(kDonaDasChavesSemEscopo, dona);
-    }
-    FDonaDasChavesSemEscopo = dona == FEscopo;
+    if (!presentes.count(kDonaDasChavesSemEscopo)) InsereChaveOrbelo(kDonaDasChavesSemEscopo, FEscopo, presentes);
+    FDonaDasChavesSemEscopo = presentes[kDonaDasChavesSemEscopo] == FEscopo;
     for (const ChaveInicial& inicial : ChavesIniciais()) {
         const std::string chave = ChaveDaEmpresa(inicial.chave, FEscopo);
-        if (ExisteChave(chave)) continue;
-        std::string valor;
-        if (!FDonaDasChavesSemEscopo || !ValorDaChave(inicial.chave, valor))
-            valor = inicial.valor ? inicial.valor : ShortDateLongTime(Now());
-        InsereChaveOrbelo(chave, valor);
+        if (presentes.count(chave)) continue;
+        const auto semEscopo = presentes.find(inicial.chave);
+        const std::string valor = FDonaDasChavesSemEscopo && semEscopo != presentes.end() ? semEscopo->second
+                                  : inicial.valor                                         ? inicial.valor
+                                                                  : ShortDateLongTime(Now());
+        InsereChaveOrbelo(chave, valor, presentes);
     }
 }
 
@@ -212,23 +223,10 @@ bool TBaseDAO::ValorDaChave(const std::string& chave, std::string& valor) {
     return true;
 }
 
-bool TBaseDAO::ExisteChave(const std::string& chave) {
-    try {
-        db::TFDRavikQuery qr(*FIBDBase);
-        qr.SQL.Add("SELECT CHAVE FROM INTEGRACAOORBELO");
-        qr.SQL.Add("WHERE CHAVE = :pChave");
-        qr.ParamByName("pChave").SetString(chave);
-        qr.Open();
-        return !qr.IsEmpty();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-void TBaseDAO::InsereChaveOrbelo(const std::string& chave, const std::string& valor) {
+void TBaseDAO::InsereChaveOrbelo(const std::string& chave, const std::string& valor, Chaves& presentes) {
     try {
         if (!FIBDBase->inTransaction()) FIBDBase->startTransaction();
-        if (!ExisteChave(chave)) {
+        try {
             FQrBase->Close();
             FQrBase->SQL.Clear();
             FQrBase->SQL.Add("INSERT INTO INTEGRACAOORBELO (CHAVE, VALOR)");
@@ -237,11 +235,17 @@ void TBaseDAO::InsereChaveOrbelo(const std::string& chave, const std::string& va
             FQrBase->ParamCheck = false;
             FQrBase->ExecSQL();
             FQrBase->ParamCheck = true;
-            if (FIBDBase->inTransaction()) {
-                FIBDBase->commit();
-                FIBDBase->startTransaction();
-            }
+            presentes[chave] = valor;
+        } catch (const std::exception&) {
+            FQrBase->ParamCheck = true;
+            // Another program (the agent of another company) inserted it since the keys were read: the
+            // table's unique key refused this one, and the value that is there counts.
+            std::string existente;
+            if (!ValorDaChave(chave, existente)) throw;
+            presentes[chave] = existente;
         }
+        // Each key is committed by itself: the keys inserted before a failure stay.
+        if (FIBDBase->inTransaction()) FIBDBase->commit();
     } catch (const std::exception& e) {
         FQrBase->ParamCheck = true;
         throw Exception(std::string("TBaseDao.InsereChaveOrbelo(). ") + e.what());
@@ -253,34 +257,36 @@ void TBaseDAO::acompanhaEmpresa() {
     if (escopo == FEscopo) return;
     // The company was chosen (or changed) after the connection opened: its own keys from now on.
     FEscopo = escopo;
-    atualizaChavesDaEmpresa();
+    Chaves presentes = chavesPresentes();
+    atualizaChavesDaEmpresa(presentes);
+    if (FIBDBase->inTransaction()) FIBDBase->commit();
 }
 
 void TBaseDAO::AtualizaChaveRavikForcaVenda(const std::string& chave, const std::string& valor) {
-    acompanhaEmpresa();
-    if (!FEscopo.empty()) {
-        atualizaUmaChave(ChaveDaEmpresa(chave, FEscopo), valor);
-        if (!FDonaDasChavesSemEscopo) return;
-    }
-    atualizaUmaChave(chave, valor);
+    AtualizaChavesRavikForcaVenda({{chave, valor}});
 }
 
-void TBaseDAO::atualizaUmaChave(const std::string& chave, const std::string& valor) {
+void TBaseDAO::AtualizaChavesRavikForcaVenda(const std::vector<std::pair<std::string, std::string>>& chaves) {
+    acompanhaEmpresa();
     try {
         if (!FIBDBase->inTransaction()) FIBDBase->startTransaction();
-        if (ExisteChave(chave)) {
-            FQrBase->Close();
-            FQrBase->SQL.Clear();
-            FQrBase->SQL.Add("UPDATE INTEGRACAOORBELO");
-            FQrBase->SQL.Add("SET VALOR = " + QuotedStr(valor));
-            FQrBase->SQL.Add("WHERE CHAVE = " + QuotedStr(chave));
-            FQrBase->ParamCheck = false;
-            FQrBase->ExecSQL();
-            FQrBase->ParamCheck = true;
-            if (FIBDBase->inTransaction()) FIBDBase->commit();
+        if (!FQrAtualiza) {
+            FQrAtualiza = std::make_unique<db::TFDRavikQuery>(*FIBDBase);
+            FQrAtualiza->KeepPrepared = true;
+            FQrAtualiza->SQL.Add("UPDATE INTEGRACAOORBELO SET VALOR = :pValor WHERE CHAVE = :pChave");
         }
+        // A key that the table lacks matches no row: nothing is written for it.
+        const auto atualiza = [this](const std::string& chave, const std::string& valor) {
+            FQrAtualiza->ParamByName("pValor").SetString(valor);
+            FQrAtualiza->ParamByName("pChave").SetString(chave);
+            FQrAtualiza->ExecSQL();
+        };
+        for (const auto& [chave, valor] : chaves) {
+            if (!FEscopo.empty()) atualiza(ChaveDaEmpresa(chave, FEscopo), valor);
+            if (FEscopo.empty() || FDonaDasChavesSemEscopo) atualiza(chave, valor);
+        }
+        FIBDBase->commit();
     } catch (const std::exception& e) {
-        FQrBase->ParamCheck = true;
         try {
             if (FIBDBase->inTransaction()) FIBDBase->rollback();
         } catch (...) {
@@ -348,11 +354,13 @@ bool TBaseDAO::fecharConexao() {
     try {
         // Every write commits before it returns; what is left open holds reads only.
         if (FIBDBase->inTransaction()) FIBDBase->commit();
+        FQrAtualiza.reset();
         FIBDBase->close();
     } catch (const std::exception&) {
         return false;
     }
     FConexaoIniciada = false;
+    FCaminho.clear();
     return true;
 }
 

@@ -2,8 +2,10 @@
 // The only access to the central database: its connection, the sync-state key/value table
 // INTEGRACAOORBELO (created with its keys when missing), the list of company databases (BASES), the
 // load of every key into the settings record and the update of single keys.
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TConfiguracoes.h"
@@ -20,10 +22,14 @@ public:
     TBaseDAO(const TBaseDAO&) = delete;
     TBaseDAO& operator=(const TBaseDAO&) = delete;
 
-    // Opens the central database and makes sure the table and all its keys exist. Returns true;
-    // throws Exception "Erro ao conectar ao baseCel" when the database cannot be opened, and
-    // "TBaseDAO.atualizaBasesCel() ..." when the table or a key cannot be created.
+    // Opens the central database and makes sure the table and all its keys exist (one read of the keys
+    // present, then an insert of each missing one). Returns true; throws Exception "Erro ao conectar ao
+    // baseCel" when the database cannot be opened, and "TBaseDAO.atualizaBasesCel() ..." when the table
+    // or a key cannot be created.
     bool iniciarConexaoBaseCel(const std::string& caminhoBaseCel);
+    // The path of the open connection ("" when none is open).
+    const std::string& Caminho() const { return FCaminho; }
+    db::Connection& Conexao() { return *FIBDBase; }
     // Replaces the list with one "(" + SIGLA + ") - " + BASEDADOS entry per company database.
     void carregaLista(std::vector<std::string>& lista);
     // Loads every key into the record (created when empty). Throws EConvertError on an unreadable value.
@@ -31,6 +37,8 @@ public:
     // Updates one existing key; a key that the table lacks is left alone. Throws
     // "TBaseDao.InsereChaveOrbelo(). ..." after rolling back on failure.
     void AtualizaChaveRavikForcaVenda(const std::string& chave, const std::string& valor);
+    // Updates several existing keys in one transaction: all of them are written, or none.
+    void AtualizaChavesRavikForcaVenda(const std::vector<std::pair<std::string, std::string>>& chaves);
     // True when the connection closed, false when closing failed.
     bool fecharConexao();
     bool ConexaoIniciada() const { return FConexaoIniciada; }
@@ -58,20 +66,27 @@ public:
     const std::string& Escopo() const { return FEscopo; }
 
 private:
+    // Key -> value of every row of the table.
+    using Chaves = std::map<std::string, std::string>;
+
     bool ExisteTabela(const std::string& nome);
-    bool ExisteChave(const std::string& chave);
-    void atualizaBasesCel();
-    void InsereChaveOrbelo(const std::string& chave, const std::string& valor);
     bool ValorDaChave(const std::string& chave, std::string& valor);
-    void atualizaChavesDaEmpresa();
+    Chaves chavesPresentes();
+    void atualizaBasesCel();
+    // Inserts a key that was not among the keys present and notes it there. A key that another program
+    // inserted in the meantime counts as present, with the value it holds.
+    void InsereChaveOrbelo(const std::string& chave, const std::string& valor, Chaves& presentes);
+    void atualizaChavesDaEmpresa(Chaves& presentes);
     // Follows the context's company database: a company chosen after the connection opened (the
     // configuration window) reads and writes its own keys.
     void acompanhaEmpresa();
-    void atualizaUmaChave(const std::string& chave, const std::string& valor);
 
     std::unique_ptr<db::Connection> FIBDBase;
     std::unique_ptr<db::TFDRavikQuery> FQrBase;
+    // The update of one key, kept prepared for the connection's life.
+    std::unique_ptr<db::TFDRavikQuery> FQrAtualiza;
     bool FConexaoIniciada = false;
+    std::string FCaminho;
     std::string FEscopo;
     bool FDonaDasChavesSemEscopo = false;
 };

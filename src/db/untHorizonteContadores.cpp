@@ -77,7 +77,15 @@ void GuardaAmostra(const std::string& base, double agora, int64_t valor) {
 int32_t HorizonteDosContadores() {
     try {
         TDataModule1& dm = DataModule1();
-        db::TFDRavikQuery q(dm.FDConnection);
+        return HorizonteDosContadores(dm.FDConnection, dm.Base);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base) {
+    try {
+        db::TFDRavikQuery q(conexao);
         q.SQL.Add("select gen_id(gen_atualizacao, 0) as G, cast('NOW' as date) as AGORA from rdb$database");
         q.Open();
         const int64_t g = q.FieldByName("G").AsLargeInt();
@@ -92,7 +100,6 @@ int32_t HorizonteDosContadores() {
         const double inicio = q.FieldByName("INICIO").AsDateTime();
         q.Close();
 
-        const std::string base = dm.Base;
         int64_t horizonte = g;
         if (haAbertas) {
             horizonte = 0;

@@ -21,12 +21,19 @@
 // Rows above the horizon that a pass sent are sent again by the next pass (as updates), only while an
 // older transaction stays open: a gap-detection window rather than a resend of every row.
 #include <cstdint>
+#include <string>
 
 namespace orbelo {
+
+namespace db {
+class Connection;
+}
 
 // The horizon on the context's company connection; also notes the sample of this moment. A failure to
 // read the monitoring tables or the generator gives 0 (no advance beyond the current watermark).
 int32_t HorizonteDosContadores();
+// The same on a given connection to the company database at `base` (as configured).
+int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base);
 
 // The watermark that a pass may keep: the last counter sent, held at the horizon, never below where the
 // pass started.

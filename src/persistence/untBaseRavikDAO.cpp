@@ -1,10 +1,14 @@
 #include "persistence/untBaseRavikDAO.h"
 
+#include <algorithm>
+#include <set>
+
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/Settings.h"
 #include "db/dm.h"
+#include "db/untHorizonteContadores.h"
 
 namespace orbelo {
 
@@ -12,6 +16,11 @@ const char* const kTextoSondaCode = "select code from dados3 ";
 const char* const kTextoCarimboLinhas =
     "UPDATE linhasproducao SET ultimaatualizacao = gen_id(gen_atualizacao, 0) \n"
     "where ultimaatualizacao is null";
+const char* const kTextoLeMarcaCopia =
+    "select VALOR from INTEGRACAOESTADO where CHAVE = 'UsarForcaVendaWebCopiadoAte'";
+const char* const kTextoGravaMarcaCopia =
+    "update or insert into INTEGRACAOESTADO (CHAVE, VALOR) values ('UsarForcaVendaWebCopiadoAte', :pMarca) "
+    "matching (CHAVE)";
 
 const std::vector<ColunaRavik>& ColunasRavik() {
     static const std::vector<ColunaRavik> colunas = {
@@ -41,31 +50,53 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         // And the store's status of that order as last read: a change made in the store (a cancellation
         // by the shopper or the payment provider) is reported once.
         {"STATUSLOJA", "INTEGRACAOPEDIDOLOJA", "ALTER TABLE INTEGRACAOPEDIDOLOJA ADD STATUSLOJA VARCHAR(60)"},
+        // Counters that belong to this database's own state, such as the mark of the last web flag copy:
+        // kept here, they go back with the database when it is restored from a backup, together with the
+        // generator and the rows they describe, and they are written in the transaction of the change
+        // they describe.
+        {"VALOR", "INTEGRACAOESTADO",
+         "CREATE TABLE INTEGRACAOESTADO (CHAVE VARCHAR(60) NOT NULL PRIMARY KEY, VALOR INTEGER)"},
     };
     return colunas;
 }
 
-const std::vector<std::string>& ComandosDadosRavik() {
-    static const std::vector<std::string> comandos = {
-        // Only products not yet enabled for the web: rewriting the others would stamp them with a new
-        // counter on every run and send every web product to the store again.
+std::string TextoCopiaUsarPalm(std::optional<int32_t> marca) {
+    // Only products not yet enabled for the web: rewriting the others would stamp them with a new counter
+    // on every run and send every web product to the store again.
+    std::string texto =
         "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "
-        "usarforcavendaweb <> 1)",
-        "update TABELAMATRIZ set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
-        "null;",
-        "update TABELALISTAMATRIZPRODUTO set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where "
-        "ultimaAtualizacao is null;",
-        "update TABELALISTAMATRIZPROMOCAO set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where "
-        "ultimaAtualizacao is null;",
-        "update TABELADERIVADA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
-        "null;",
+        "usarforcavendaweb <> 1)";
+    // A product marked for the sales force since the last copy was stamped by the ERP when it changed:
+    // its counter is above the mark (or null, where no trigger stamps it), found through the counter's
+    // index rather than by reading every product.
+    if (marca)
+        texto += " and (ultimaatualizacao > " + std::to_string(*marca) + " or ultimaatualizacao is null)";
+    return texto;
+}
+
+const std::vector<CarimboRavik>& CarimbosRavik() {
+    static const std::vector<CarimboRavik> carimbos = {
+        {"update TABELAMATRIZ set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao is "
+         "null;",
+         "T_ULTIMAATUALIZACAO_TMATRIZ"},
+        {"update TABELALISTAMATRIZPRODUTO set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where "
+         "ultimaAtualizacao is null;",
+         "T_ULTIMAATUALIZACAO_TLTAMATPROD"},
+        {"update TABELALISTAMATRIZPROMOCAO set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where "
+         "ultimaAtualizacao is null;",
+         "T_ULTIMAATUALIZACAO_TLTAMATPROM"},
+        {"update TABELADERIVADA set ultimaAtualizacao = gen_id(gen_atualizacao, 0) where ultimaAtualizacao "
+         "is null;",
+         "T_ULTIMAATUALIZACAO_TDERIVADA"},
         // Categories and brands get a fresh counter each: the generator's current value may equal a
         // watermark their flows already reached, and such a row would never be selected.
-        "update CATEGORIA set ultimaAtualizacao = gen_id(gen_atualizacao, 1) where ultimaAtualizacao is "
-        "null;",
-        "update MARCA set ultimaAtualizacao = gen_id(gen_atualizacao, 1) where ultimaAtualizacao is null;",
+        {"update CATEGORIA set ultimaAtualizacao = gen_id(gen_atualizacao, 1) where ultimaAtualizacao is "
+         "null;",
+         "T_ULTIMAATUALIZACAO_CATEGORIA"},
+        {"update MARCA set ultimaAtualizacao = gen_id(gen_atualizacao, 1) where ultimaAtualizacao is null;",
+         "T_ULTIMAATUALIZACAO_MARCA"},
     };
-    return comandos;
+    return carimbos;
 }
 
 const std::vector<TriggerRavik>& TriggersRavik() {
@@ -158,22 +189,55 @@ std::string TextoTrigger(const TriggerRavik& t) {
     return {};
 }
 
-std::string TextoExisteCampo(const std::string& campo, const std::string& tabela) {
+namespace {
+
+// Names as the system tables hold them: upper case, in single quotes, separated by commas.
+std::string ListaDeNomes(const std::set<std::string>& nomes) {
+    std::string lista;
+    for (const std::string& nome : nomes) lista += (lista.empty() ? "" : ", ") + QuotedStr(UpperCase(nome));
+    return lista;
+}
+
+}  // namespace
+
+std::string TextoColunasExistentes() {
+    std::set<std::string> tabelas, campos;
+    for (const ColunaRavik& c : ColunasRavik()) {
+        tabelas.insert(UpperCase(c.tabela));
+        campos.insert(UpperCase(c.campo));
+    }
     return Junta({
-        "SELECT first(1) A.RDB$FIELD_NAME NOMECAMPO",
+        "SELECT trim(A.RDB$RELATION_NAME) TABELA, trim(A.RDB$FIELD_NAME) NOMECAMPO",
         "FROM RDB$RELATION_FIELDS A",
-        "WHERE A.RDB$RELATION_NAME = (upper(\"" + tabela + "\")) and",
-        "      A.RDB$FIELD_NAME = (upper(\"" + campo + "\"))",
+        "WHERE A.RDB$RELATION_NAME IN (" + ListaDeNomes(tabelas) + ") and",
+        "      A.RDB$FIELD_NAME IN (" + ListaDeNomes(campos) + ")",
     });
 }
 
-std::string TextoExisteTrigger(const std::string& nome) {
-    return "select rdb$trigger_name from rdb$triggers where rdb$trigger_name = " + QuotedStr(UpperCase(nome));
+std::string TextoTriggersExistentes() {
+    std::set<std::string> nomes;
+    for (const TriggerRavik& t : TriggersRavik()) nomes.insert(UpperCase(t.nome));
+    // Type 17: BEFORE INSERT OR UPDATE.
+    return Junta({
+        "SELECT trim(T.RDB$TRIGGER_NAME) NOME,",
+        "       case when coalesce(T.RDB$TRIGGER_INACTIVE, 0) = 0 and T.RDB$TRIGGER_TYPE = 17 and",
+        "                 T.RDB$TRIGGER_SOURCE containing 'new.ultimaatualizacao' then 1 else 0 end CARIMBA",
+        "FROM RDB$TRIGGERS T",
+        "WHERE T.RDB$TRIGGER_NAME IN (" + ListaDeNomes(nomes) + ")",
+    });
 }
 
 TBaseRavikDAO::TBaseRavikDAO()
-    : FFBDBase(std::make_unique<db::Connection>()), FQrBase(std::make_unique<db::TFDRavikQuery>(*FFBDBase)) {
+    : FPropria(std::make_unique<db::Connection>()),
+      FFBDBase(FPropria.get()),
+      FQrBase(std::make_unique<db::TFDRavikQuery>(*FFBDBase)) {
     FQrBase->ParamCheck = false;
+}
+
+TBaseRavikDAO::TBaseRavikDAO(db::Connection& conexaoAberta)
+    : FFBDBase(&conexaoAberta), FQrBase(std::make_unique<db::TFDRavikQuery>(*FFBDBase)) {
+    FQrBase->ParamCheck = false;
+    FConexaoIniciada = FFBDBase->connected();
 }
 
 TBaseRavikDAO::~TBaseRavikDAO() {
@@ -182,11 +246,12 @@ TBaseRavikDAO::~TBaseRavikDAO() {
     } catch (...) {
     }
     try {
-        FFBDBase->close();
+        FQrBase->Close();
     } catch (...) {
     }
+    FQrBase.reset();
     try {
-        FQrBase->Close();
+        if (FPropria) FPropria->close();
     } catch (...) {
     }
 }
@@ -199,6 +264,7 @@ bool TBaseRavikDAO::iniciarConexaoBaseRavik(const std::string& caminhoBaseRavik)
     params.password = Settings::DbPassword();
     params.charset = Settings::DbCharset();
     try {
+        if (!FPropria) throw Exception("a conexão é a do contexto");
         if (FFBDBase->connected()) FFBDBase->close();
         FFBDBase->open(params);
     } catch (const std::exception&) {
@@ -211,7 +277,7 @@ bool TBaseRavikDAO::iniciarConexaoBaseRavik(const std::string& caminhoBaseRavik)
 bool TBaseRavikDAO::fecharConexao() {
     try {
         if (FFBDBase->inTransaction()) FFBDBase->commit();
-        FFBDBase->close();
+        if (FPropria) FPropria->close();
     } catch (const std::exception&) {
         return false;
     }
@@ -229,6 +295,7 @@ void TBaseRavikDAO::confirmaSeAtiva() {
 
 void TBaseRavikDAO::atualizaBaseRavik(const std::string& /*caminhoBaseRavik*/) {
     if (possuiCampoCode()) return;
+    leEsquema();
     try {
         iniciaSeInativa();
         confirmaSeAtiva();
@@ -272,21 +339,32 @@ void TBaseRavikDAO::executa(db::TFDRavikQuery& qr, const std::string& texto) {
     qr.ExecSQL();
 }
 
-bool TBaseRavikDAO::consultaTemLinha(const std::string& texto) {
-    bool temLinha = false;
+void TBaseRavikDAO::abre(db::TFDRavikQuery& qr, const std::string& texto) {
+    qr.Close();
+    qr.SQL.Clear();
+    qr.SQL.SetText(texto);
+    qr.ParamCheck = false;
+    FComandos.push_back(texto);
+    qr.Open();
+}
+
+void TBaseRavikDAO::leEsquema() {
+    FColunas.clear();
+    FTriggers.clear();
+    // A read that fails counts as "nothing there": each addition is then attempted.
     try {
-        FQrBase->Close();
-        FQrBase->SQL.Clear();
-        FQrBase->SQL.SetText(texto);
-        FQrBase->ParamCheck = false;
-        FComandos.push_back(texto);
-        FQrBase->Open();
-        temLinha = !FQrBase->IsEmpty();
+        abre(*FQrBase, TextoColunasExistentes());
+        for (FQrBase->First(); !FQrBase->Eof(); FQrBase->Next())
+            FColunas.emplace_back(FQrBase->Fields(0).AsString(), FQrBase->Fields(1).AsString());
     } catch (const std::exception&) {
-        temLinha = false;
+    }
+    try {
+        abre(*FQrBase, TextoTriggersExistentes());
+        for (FQrBase->First(); !FQrBase->Eof(); FQrBase->Next())
+            FTriggers.emplace_back(FQrBase->Fields(0).AsString(), FQrBase->Fields(1).AsInteger() == 1);
+    } catch (const std::exception&) {
     }
     FQrBase->Close();
-    return temLinha;
 }
 
 bool TBaseRavikDAO::possuiCampoCode() {
@@ -305,12 +383,20 @@ bool TBaseRavikDAO::possuiCampoCode() {
     }
 }
 
-bool TBaseRavikDAO::existeCampo(const std::string& campo, const std::string& tabela) {
-    return consultaTemLinha(TextoExisteCampo(campo, tabela));
+bool TBaseRavikDAO::existeCampo(const std::string& campo, const std::string& tabela) const {
+    const std::pair<std::string, std::string> procurado{UpperCase(tabela), UpperCase(campo)};
+    return std::find(FColunas.begin(), FColunas.end(), procurado) != FColunas.end();
 }
 
-bool TBaseRavikDAO::existeTrigger(const std::string& nome) {
-    return consultaTemLinha(TextoExisteTrigger(nome));
+bool TBaseRavikDAO::existeTrigger(const std::string& nome) const {
+    const std::string procurado = UpperCase(nome);
+    return std::any_of(FTriggers.begin(), FTriggers.end(), [&](const auto& t) { return t.first == procurado; });
+}
+
+bool TBaseRavikDAO::triggerCarimba(const std::string& nome) const {
+    const std::string procurado = UpperCase(nome);
+    return std::any_of(FTriggers.begin(), FTriggers.end(),
+                       [&](const auto& t) { return t.first == procurado && t.second; });
 }
 
 bool TBaseRavikDAO::atualizaCampos() {
@@ -328,10 +414,40 @@ bool TBaseRavikDAO::atualizaCampos() {
     }
 }
 
+void TBaseRavikDAO::copiaUsarPalm(db::TFDRavikQuery& qr) {
+    // The mark of the last copy; without one (a first run, or no table for it) every product is copied.
+    std::optional<int32_t> marca;
+    bool temTabela = true;
+    try {
+        abre(qr, kTextoLeMarcaCopia);
+        if (!qr.IsEmpty() && !qr.Fields(0).IsNull()) marca = qr.Fields(0).AsInteger();
+    } catch (const std::exception&) {
+        temTabela = false;
+    }
+    qr.Close();
+    // Every counter up to the horizon belongs to a committed row, which the copy below sees: the next copy
+    // can start above it. A change still uncommitted lies above it and is copied by a later run.
+    const int32_t horizonte = HorizonteDosContadores(*FFBDBase, HasDataModule1() ? DataModule1().Base : "");
+    executa(qr, TextoCopiaUsarPalm(marca));
+    const int32_t novaMarca = std::max(marca.value_or(0), horizonte);
+    if (!temTabela || novaMarca <= 0 || novaMarca == marca) return;
+    qr.Close();
+    qr.SQL.Clear();
+    qr.SQL.SetText(kTextoGravaMarcaCopia);
+    qr.ParamCheck = true;
+    qr.ParamByName("pMarca").SetInteger(novaMarca);
+    FComandos.push_back(kTextoGravaMarcaCopia);
+    qr.ExecSQL();
+    qr.ClearParams();
+}
+
 bool TBaseRavikDAO::atualizaDados() {
     try {
         db::TFDRavikQuery qr(*FFBDBase);
-        for (const std::string& comando : ComandosDadosRavik()) executa(qr, comando);
+        copiaUsarPalm(qr);
+        // Once a trigger stamps every insert and update of a table, no row of it can be without a counter.
+        for (const CarimboRavik& carimbo : CarimbosRavik())
+            if (!triggerCarimba(carimbo.trigger)) executa(qr, carimbo.comando);
         return true;
     } catch (const std::exception& e) {
         // The data step's failures are logged under the column step's name, as they always were.
@@ -362,6 +478,14 @@ bool TBaseRavikDAO::atualizaTriggers() {
             executa(qr, TextoTrigger(triggers[i]));
             confirmaSeAtiva();
             iniciaSeInativa();
+            // Rows written between the data step and the trigger's creation were not stamped: once the
+            // trigger exists, no later run stamps them.
+            for (const CarimboRavik& carimbo : CarimbosRavik()) {
+                if (UpperCase(carimbo.trigger) != UpperCase(triggers[i].nome)) continue;
+                executa(qr, carimbo.comando);
+                confirmaSeAtiva();
+                iniciaSeInativa();
+            }
         }
         return true;
     } catch (const db::EDatabaseError& e) {
@@ -379,6 +503,12 @@ bool TBaseRavikDAO::atualizaTriggers() {
 
 void RegisterSchemaUpgrade() {
     TDataModule1::SetSchemaUpgrader([](TDataModule1& dm) {
+        // The context's connection serves when it is open on the same database and idle: one attachment.
+        if (dm.FDConnection.connected() && !dm.transacaoAtiva() && dm.FDConnection.params().database == dm.Base) {
+            TBaseRavikDAO dao(dm.FDConnection);
+            dao.atualizaBaseRavik(dm.Base);
+            return;
+        }
         TBaseRavikDAO dao;
         if (!dao.ConexaoIniciada() && dao.iniciarConexaoBaseRavik(dm.Base)) dao.atualizaBaseRavik(dm.Base);
     });

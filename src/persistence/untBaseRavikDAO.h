@@ -1,9 +1,13 @@
 #pragma once
 // The company database upgrade that installs change tracking: missing columns, the counter stamps of
-// rows that have none, counter triggers and delete triggers. Every addition is guarded by its own check
-// in the system tables, so a second run changes no schema object; the data statements run every time.
+// rows that have none, counter triggers and delete triggers. Two reads of the system tables (the columns
+// present, the triggers present) guard every addition, so a second run changes no schema object. The
+// data statements cost nothing when there is nothing to change: the web flag is copied only for products
+// changed since the last copy, and the rows of a table are stamped only while no trigger stamps them.
 // A database whose DADOS3 has a column CODE is left untouched.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,21 +36,39 @@ struct TriggerRavik {
     const char* ultimaLinha;  // delete form: "end" or "end;"
 };
 
+// The stamp of the rows of one table that have no counter, and the trigger that stamps every insert and
+// update of that table (the stamp is needed only while that trigger is not in place).
+struct CarimboRavik {
+    const char* comando;
+    const char* trigger;
+};
+
 // The tables of the upgrade, in order.
 const std::vector<ColunaRavik>& ColunasRavik();
-const std::vector<std::string>& ComandosDadosRavik();
+const std::vector<CarimboRavik>& CarimbosRavik();
 const std::vector<TriggerRavik>& TriggersRavik();
 // Statement texts as sent (lines joined by "\n").
 std::string TextoTrigger(const TriggerRavik& trigger);
-std::string TextoExisteCampo(const std::string& campo, const std::string& tabela);
-std::string TextoExisteTrigger(const std::string& nome);
+// The columns of the list that exist: rows of (table, column), upper case.
+std::string TextoColunasExistentes();
+// The triggers of the list that exist: rows of (name, 1 when it is an active BEFORE INSERT OR UPDATE
+// trigger that writes the counter column, else 0).
+std::string TextoTriggersExistentes();
+// The copy of the sales-force flag into the web flag: of every product, or (with a mark) only of the
+// products whose counter is above the mark or null.
+std::string TextoCopiaUsarPalm(std::optional<int32_t> marca);
 extern const char* const kTextoSondaCode;      // the probe for a DADOS3 column CODE
 extern const char* const kTextoCarimboLinhas;  // stamps production lines before their trigger
+extern const char* const kTextoLeMarcaCopia;   // reads the mark of the last copy
+extern const char* const kTextoGravaMarcaCopia;  // writes it (parameter :pMarca)
 
 class TBaseRavikDAO {
 public:
     TBaseRavikDAO();
-    // Commits an active transaction and closes the connection; never throws.
+    // Works on a connection that is already open (the context's): no attachment of its own. The
+    // connection must have no active transaction; it stays open.
+    explicit TBaseRavikDAO(db::Connection& conexaoAberta);
+    // Commits an active transaction and closes the connection it opened itself; never throws.
     ~TBaseRavikDAO();
     TBaseRavikDAO(const TBaseRavikDAO&) = delete;
     TBaseRavikDAO& operator=(const TBaseRavikDAO&) = delete;
@@ -68,21 +90,32 @@ private:
     bool atualizaDados();
     bool atualizaGenerators();
     bool atualizaTriggers();
-    bool existeCampo(const std::string& campo, const std::string& tabela);
-    bool existeTrigger(const std::string& nome);
+    bool existeCampo(const std::string& campo, const std::string& tabela) const;
+    bool existeTrigger(const std::string& nome) const;
+    // An active trigger of that name stamps every insert and update of its table.
+    bool triggerCarimba(const std::string& nome) const;
     bool possuiCampoCode();
+    // Reads the columns and the triggers of the lists that exist (a read that fails: none exists).
+    void leEsquema();
+    // The web flag copy and the mark of the counter horizon taken just before it, in the step's
+    // transaction.
+    void copiaUsarPalm(db::TFDRavikQuery& qr);
 
-    // Opens a check on FQrBase: true when it yields a row; false when none or when it raises.
-    bool consultaTemLinha(const std::string& texto);
     // Executes one statement, unchanged, on the given query.
     void executa(db::TFDRavikQuery& qr, const std::string& texto);
+    // Opens one statement, unchanged, on the given query (rows read).
+    void abre(db::TFDRavikQuery& qr, const std::string& texto);
     void iniciaSeInativa();
     void confirmaSeAtiva();
 
-    std::unique_ptr<db::Connection> FFBDBase;
+    std::unique_ptr<db::Connection> FPropria;  // null when working on a connection given at creation
+    db::Connection* FFBDBase;
     std::unique_ptr<db::TFDRavikQuery> FQrBase;
     bool FConexaoIniciada = false;
     std::vector<std::string> FComandos;
+    // What the system tables held when the upgrade began (upper-case names).
+    std::vector<std::pair<std::string, std::string>> FColunas;
+    std::vector<std::pair<std::string, bool>> FTriggers;
 };
 
 // Registers this upgrade as the context's schema upgrade (called once at program start).

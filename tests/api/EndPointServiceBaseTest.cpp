@@ -33,11 +33,7 @@ using nlohmann::json;
 
 constexpr const char* kAgora = "13/12/2026 14:05:33";
 
-// Gives the tests a look at the central access object.
-class Servico : public TServiceBase {
-public:
-    using TServiceBase::FBaseDao;
-};
+using Servico = TServiceBase;
 
 class EndPointServiceBaseTest : public ::testing::Test {
 protected:
@@ -189,19 +185,32 @@ TEST_F(EndPointServiceBaseTest, KeyWriteStampsTheLastSynchronisationUnlessItIsTh
         servico.AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoProdutos", "0");
         servico.AtualizaBaseCelRavikForcaVenda("DataUltimaSincronizacao", "");
         servico.AtualizaBaseCelRavikForcaVenda(caso.chave, caso.valor);
-        EXPECT_FALSE(servico.FBaseDao->ConexaoIniciada());
+        // Written through the run's central connection, which stays open for the next write.
+        EXPECT_TRUE(DataModule1().BaseCentralAberta());
         EXPECT_EQ(chaveCentral("UltimaAtualizacaoProdutos"), caso.produtos);
         EXPECT_EQ(chaveCentral("DataUltimaSincronizacao"), caso.stamp);
         EXPECT_EQ(chaveCentral("ChaveQueNaoExiste"), "<none>");
     }
 }
 
-TEST_F(EndPointServiceBaseTest, KeyWriteWithoutTheCentralDatabaseRaisesItsError) {
+TEST_F(EndPointServiceBaseTest, KeyWriteWithoutTheCentralDatabaseRaisesItsErrorAndTheNextWriteConnectsAgain) {
+    const std::string central = DataModule1().BaseCel;
     DataModule1().BaseCel = (pasta / "NAOEXISTE.FDB").string();
     Servico servico;
     EXPECT_EQ(mensagemDe([&] { servico.AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoProdutos", "5"); }),
               "Erro ao conectar ao baseCel");
-    EXPECT_FALSE(servico.FBaseDao->ConexaoIniciada());
+    EXPECT_FALSE(DataModule1().BaseCentralAberta());
+
+    // A write that fails on an open connection closes it; the next one connects again.
+    DataModule1().BaseCel = central;
+    EXPECT_NE(mensagemDe([&] { servico.AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoProdutos", std::string(300, '9')); })
+                  .rfind("TBaseDao.InsereChaveOrbelo(). ", 0),
+              std::string::npos);
+    EXPECT_FALSE(DataModule1().BaseCentralAberta());
+    EXPECT_EQ(chaveCentral("UltimaAtualizacaoProdutos"), "0");
+    servico.AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoProdutos", "6");
+    EXPECT_EQ(chaveCentral("UltimaAtualizacaoProdutos"), "6");
+    EXPECT_EQ(chaveCentral("DataUltimaSincronizacao"), kAgora);
 }
 
 // ---- the deletion protocol --------------------------------------------------------------------------

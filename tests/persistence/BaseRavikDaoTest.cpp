@@ -79,6 +79,10 @@ protected:
     }
 
     std::string generator() { return check.scalar("select gen_id(gen_atualizacao, 0) from rdb$database"); }
+    // The counter up to which the web flags were copied ("" when none is kept).
+    std::string mark() {
+        return check.scalar("select valor from integracaoestado where chave = 'UsarForcaVendaWebCopiadoAte'");
+    }
 
     test::TempDir folder{"IntegracaoOrbelo"};
     const std::string erp = test::CopyErpFixture(folder).string();
@@ -86,13 +90,11 @@ protected:
     std::vector<std::string> sent;
 };
 
-// The statements of a run on a database that holds every column and trigger already.
-std::vector<std::string> ChecksAndDataOnly() {
-    std::vector<std::string> expected{kTextoSondaCode};
-    for (const auto& c : ColunasRavik()) expected.push_back(TextoExisteCampo(c.campo, c.tabela));
-    for (const auto& d : ComandosDadosRavik()) expected.push_back(d);
-    for (const auto& t : TriggersRavik()) expected.push_back(TextoExisteTrigger(t.nome));
-    return expected;
+// The statements of a run on a database that holds every column and trigger already, whose web flags
+// were copied up to `marca` and whose counters did not move since.
+std::vector<std::string> ChecksAndCopyOnly(int32_t marca) {
+    return {kTextoSondaCode, TextoColunasExistentes(), TextoTriggersExistentes(), kTextoLeMarcaCopia,
+            TextoCopiaUsarPalm(marca)};
 }
 
 TEST(BaseRavikTexts, TriggerTextsAreSentToTheCharacter) {
@@ -193,23 +195,33 @@ TEST(BaseRavikTexts, TriggerTextsAreSentToTheCharacter) {
     }
 }
 
-TEST(BaseRavikTexts, CheckTextsQuoteAsTheSystemTablesExpect) {
-    EXPECT_EQ(TextoExisteCampo("usarforcavendaweb", "produtos"),
-              "SELECT first(1) A.RDB$FIELD_NAME NOMECAMPO\n"
+TEST(BaseRavikTexts, CheckAndCopyTexts) {
+    EXPECT_EQ(TextoColunasExistentes(),
+              "SELECT trim(A.RDB$RELATION_NAME) TABELA, trim(A.RDB$FIELD_NAME) NOMECAMPO\n"
               "FROM RDB$RELATION_FIELDS A\n"
-              "WHERE A.RDB$RELATION_NAME = (upper(\"produtos\")) and\n"
-              "      A.RDB$FIELD_NAME = (upper(\"usarforcavendaweb\"))");
-    EXPECT_EQ(TextoExisteTrigger("T_tabeladerivada_fvD"),
-              "select rdb$trigger_name from rdb$triggers where rdb$trigger_name = 'T_TABELADERIVADA_FVD'");
-    EXPECT_EQ(TextoExisteTrigger("O'Brien"),
-              "select rdb$trigger_name from rdb$triggers where rdb$trigger_name = 'O''BRIEN'");
+              "WHERE A.RDB$RELATION_NAME IN ('CATEGORIA', 'DADOS', 'DADOS3', 'FABRICANTES', 'INTEGRACAOESTADO', "
+              "'INTEGRACAOPEDIDOLOJA', 'LINHASPRODUCAO', 'MARCA', 'NOTAFISCAL', 'PRODUTOS', 'TABELADERIVADA', "
+              "'TABELALISTAMATRIZPRODUTO', 'TABELALISTAMATRIZPROMOCAO', 'TABELAMATRIZ', 'VENDAS') and\n"
+              "      A.RDB$FIELD_NAME IN ('ALTERACAOLOJA', 'DATAATUALIZACAO', 'ID_INTEGRACAOTERCEIROS', "
+              "'NOMEFORCAVENDAWEB', 'STATUSLOJA', 'ULTIMAATUALIZACAO', 'USARFORCAVENDAWEB', 'VALOR', "
+              "'WHATSAPPFORCAVENDAWEB')");
+    EXPECT_NE(TextoTriggersExistentes().find("'T_TABELADERIVADA_FVD', 'T_TABELALISTAMATRIZPRODUTO_FVD'"),
+              std::string::npos);
     EXPECT_EQ(std::string(kTextoSondaCode), "select code from dados3 ");
-    EXPECT_EQ(ColunasRavik().size(), 16u);
-    EXPECT_EQ(ComandosDadosRavik().size(), 7u);
-    EXPECT_EQ(
-        ComandosDadosRavik()[0],
-        "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "
-        "usarforcavendaweb <> 1)");
+    EXPECT_EQ(ColunasRavik().size(), 17u);
+    EXPECT_EQ(CarimbosRavik().size(), 6u);
+    EXPECT_EQ(TextoCopiaUsarPalm(std::nullopt),
+              "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "
+              "usarforcavendaweb <> 1)");
+    EXPECT_EQ(TextoCopiaUsarPalm(41),
+              "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "
+              "usarforcavendaweb <> 1) and (ultimaatualizacao > 41 or ultimaatualizacao is null)");
+    // Every stamp belongs to a counter trigger of the upgrade.
+    for (const auto& c : CarimbosRavik()) {
+        EXPECT_TRUE(std::any_of(TriggersRavik().begin(), TriggersRavik().end(), [&](const TriggerRavik& t) {
+            return std::string(t.nome) == c.trigger && t.forma == FormaTrigger::ContadorB;
+        })) << c.trigger;
+    }
 }
 
 TEST_F(BaseRavikDaoTest, FirstUpgradeInstallsColumnsStampsAndTriggers) {
@@ -267,12 +279,16 @@ TEST_F(BaseRavikDaoTest, FirstUpgradeInstallsColumnsStampsAndTriggers) {
     EXPECT_TRUE(logLines().empty());
 }
 
-TEST_F(BaseRavikDaoTest, SecondUpgradeRunsOnlyTheChecksAndTheDataAndMovesNoCounter) {
+TEST_F(BaseRavikDaoTest, CurrentDatabaseGetsTwoSystemTableReadsAndACopyOfWhatChangedOnly) {
     upgrade();
+    // The first copy stamped the products it enabled above its mark: the second copy passes them once.
+    upgrade();
+    const int32_t marca = std::stoi(mark());
     const Rows products = check.rows("select id_produto, ultimaatualizacao from produtos order by 1");
     const std::string counter = generator();
+    EXPECT_EQ(std::to_string(marca), counter);
 
-    EXPECT_EQ(upgrade(), ChecksAndDataOnly());
+    EXPECT_EQ(upgrade(), ChecksAndCopyOnly(marca));
     EXPECT_EQ(check.rows("select id_produto, ultimaatualizacao from produtos order by 1"), products);
     EXPECT_EQ(generator(), counter);
 
@@ -285,6 +301,35 @@ TEST_F(BaseRavikDaoTest, SecondUpgradeRunsOnlyTheChecksAndTheDataAndMovesNoCount
     EXPECT_GT(std::stoi(stamped), std::stoi(enabled));
     upgrade();
     EXPECT_EQ(check.scalar("select ultimaatualizacao from produtos where id_produto = 105"), stamped);
+
+    // A flag cleared without a new counter stays cleared while the mark is kept; without the mark (a
+    // database upgraded by an older version) every product is looked at again.
+    check.exec({"alter trigger T_PRODUTOS_ATUALIZACAO inactive",
+                "update produtos set usarforcavendaweb = 0 where id_produto = 101",
+                "alter trigger T_PRODUTOS_ATUALIZACAO active"});
+    upgrade();
+    EXPECT_EQ(check.scalar("select usarforcavendaweb from produtos where id_produto = 101"), "0");
+    check.exec({"delete from integracaoestado"});
+    upgrade();
+    EXPECT_EQ(check.scalar("select usarforcavendaweb from produtos where id_produto = 101"), "1");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), TextoCopiaUsarPalm(std::nullopt)), 1);
+    EXPECT_FALSE(mark().empty());
+}
+
+TEST_F(BaseRavikDaoTest, ProductMarkedInATransactionStillOpenDuringACopyIsCopiedAfterItCommits) {
+    upgrade();
+    upgrade();
+    test::SqlCheck erp{this->erp};
+    erp.connection().startTransaction();
+    erp.exec({"update produtos set usarpalm = 1 where id_produto = 105"});
+    upgrade();  // the change is not visible yet; the mark stays below its counter
+    const int32_t counter =
+        std::stoi(erp.scalar("select ultimaatualizacao from produtos where id_produto = 105"));
+    EXPECT_LT(std::stoi(mark()), counter);
+    erp.connection().commit();
+    EXPECT_NE(check.scalar("select usarforcavendaweb from produtos where id_produto = 105"), "1");
+    upgrade();
+    EXPECT_EQ(check.scalar("select usarforcavendaweb from produtos where id_produto = 105"), "1");
 }
 
 TEST_F(BaseRavikDaoTest, CategoriesAndBrandsChangedAfterTheUpgradeTakeANewCounter) {
