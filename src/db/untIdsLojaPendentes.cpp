@@ -93,9 +93,10 @@ class Diario {
 public:
     ~Diario() { fecha(); }
 
-    // Up to date with the file at `caminho`: read again when it is another file or changed under us.
-    void sincroniza(const std::string& caminho) {
-        if (lido_ && caminho == caminho_ && MarcaDoCaminho(caminho) == marca_) return;
+    // Up to date with the file at `caminho`: read again when it is another file or (when `verifica`)
+    // changed under us.
+    void sincroniza(const std::string& caminho, bool verifica) {
+        if (lido_ && caminho == caminho_ && (!verifica || MarcaDoCaminho(caminho) == marca_)) return;
         fecha();
         caminho_ = caminho;
         entradas_.clear();
@@ -243,10 +244,13 @@ private:
     int fd_ = -1;
 };
 
-// The one journal of the process (one thread); it follows the program folder of the run.
-Diario& DiarioAtual() {
+// The one journal of the process (one thread); it follows the program folder of the run, and is checked
+// against the file before each use but forgetting an entry, which changes only the memory (a file
+// changed meanwhile is read again before the rewrite, which then leaves the forgotten entries to the
+// next run).
+Diario& DiarioAtual(bool verifica = true) {
     static Diario diario;
-    diario.sincroniza(Caminho());
+    diario.sincroniza(Caminho(), verifica);
     return diario;
 }
 
@@ -284,7 +288,7 @@ std::optional<TIdLojaPendente> TIdsLojaPendentes::pendente(const std::string& ta
 }
 
 void TIdsLojaPendentes::remove(const std::string& tabela, int32_t chave) {
-    DiarioAtual().esquece(BaseDoContexto(), tabela, chave);
+    DiarioAtual(false).esquece(BaseDoContexto(), tabela, chave);
 }
 
 void TIdsLojaPendentes::descartaResolvidos() noexcept {
