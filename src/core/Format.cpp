@@ -319,7 +319,31 @@ std::string FormataValor(int places, double value) {
 }
 
 std::string FormataValor(int places, Currency value) {
-    return FormataValor(places, value.toDouble());
+    // Amounts below 10^8 with two places, the common case of every price and total sent: the rounding
+    // above, digit by digit from the last of the four exact decimals, done on the integer itself. The
+    // decimal text of such an amount's fraction carries no binary artefact that could reach the fourth
+    // decimal, so the result is the same text (the tests compare both paths over every fraction).
+    constexpr int64_t kLimite = 1'000'000'000'000;  // ten-thousandths of 10^8
+    const int64_t bruto = value.raw();
+    if (places != 2 || bruto <= -kLimite || bruto >= kLimite) return FormataValor(places, value.toDouble());
+    const bool negativo = bruto < 0;
+    const int64_t magnitude = negativo ? -bruto : bruto;
+    int64_t inteiro = magnitude / 10000;
+    int64_t decimais = magnitude % 10000;
+    for (int i = 0; i < 2; ++i) {
+        const int64_t ultimo = decimais % 10;
+        decimais = decimais / 10 + (ultimo >= 5 ? 1 : 0);
+    }
+    if (decimais == 100) {
+        ++inteiro;
+        decimais = 0;
+    }
+    std::string texto = (negativo && (inteiro != 0 || decimais != 0)) ? "-" : "";
+    texto += std::to_string(inteiro);
+    texto += '.';
+    texto += static_cast<char>('0' + decimais / 10);
+    texto += static_cast<char>('0' + decimais % 10);
+    return texto;
 }
 
 // ---------------------------------------------------------------------------------------------

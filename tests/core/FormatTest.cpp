@@ -165,6 +165,22 @@ TEST(FormataValor, CurrencyAmounts) {
     EXPECT_EQ(FormataValor(2, Currency()), "0.00");
 }
 
+// Amounts in ten-thousandths take a shortcut with two places: the same text as the rounding of the
+// amount as a number, for every fraction, both signs and whole parts up to the shortcut's limit.
+TEST(FormataValor, CurrencyWithTwoPlacesMatchesTheRoundingOfTheNumber) {
+    for (int64_t inteiro : {0LL, 1LL, 12LL, 999LL, 123456LL, 99999999LL}) {
+        for (int64_t decimais = 0; decimais < 10000; ++decimais) {
+            for (int64_t sinal : {1, -1}) {
+                const Currency valor = Currency::FromRaw(sinal * (inteiro * 10000 + decimais));
+                ASSERT_EQ(FormataValor(2, valor), FormataValor(2, valor.toDouble())) << valor.raw();
+            }
+        }
+    }
+    EXPECT_EQ(FormataValor(2, Currency::FromRaw(1'000'000'000'000)), "100000000.00");
+    EXPECT_EQ(FormataValor(2, Currency::FromRaw(4449)), "0.45");  // the digit-by-digit rounding
+    EXPECT_EQ(FormataValor(2, Currency::FromRaw(-1)), "0.00");
+}
+
 TEST(FormataValor, FailureIsErroNoArredondamento) {
     try {
         FormataValor(2, std::numeric_limits<double>::quiet_NaN());
