@@ -1,6 +1,7 @@
 // Whole-run figures of the built program against the floor of its own I/O, measured in one run:
 //
 //   orbelo-bench --program PATH --fixtures SCRIPT --work DIR [--rounds N] [--pin CPU|none] [--quick]
+//                [--idle-products N]
 //
 // The program runs its real cycle, as the scheduler starts it, against the minimal keep-alive
 // responder (a thread of this process); the bare loop sends the same product requests again through
@@ -39,6 +40,7 @@ struct Options {
     int rounds = 3;
     int pin = 0;  // -1: not pinned
     bool quick = false;
+    int idleProducts = 0;  // 0: 4,000 with --quick, else 64,000
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -252,10 +254,11 @@ Options parse(int argc, char** argv) {
             const std::string v = value();
             o.pin = v == "none" ? -1 : std::atoi(v.c_str());
         } else if (a == "--quick") o.quick = true;
+        else if (a == "--idle-products") o.idleProducts = std::max(1, std::atoi(value().c_str()));
         else fail("unknown argument " + a);
     }
     if (o.program.empty() || o.fixtures.empty() || o.work.empty())
-        fail("usage: orbelo-bench --program PATH --fixtures SCRIPT --work DIR [--rounds N] [--pin CPU|none] [--quick]");
+        fail("usage: orbelo-bench --program PATH --fixtures SCRIPT --work DIR [--rounds N] [--pin CPU|none] [--quick] [--idle-products N]");
     o.program = fs::absolute(o.program);
     o.fixtures = fs::absolute(o.fixtures);
     o.work = fs::absolute(o.work);
@@ -282,7 +285,7 @@ int main(int argc, char** argv) {
     bench.prepare();
 
     const std::vector<int> sizes = o.quick ? std::vector<int>{1000} : std::vector<int>{1000, 16000};
-    const int idleProducts = o.quick ? 4000 : 64000;
+    const int idleProducts = o.idleProducts > 0 ? o.idleProducts : o.quick ? 4000 : 64000;
     constexpr int kFirstId = 1000000;
     for (int n : sizes) {
         bench.restore("sample");

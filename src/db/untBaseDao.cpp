@@ -136,8 +136,9 @@ bool TBaseDAO::iniciarConexaoBaseCel(const std::string& caminhoBaseCel) {
 
 void TBaseDAO::atualizaBasesCel() {
     try {
+        // The check and the read of the keys share one transaction.
+        if (!FIBDBase->inTransaction()) FIBDBase->startTransaction();
         if (!ExisteTabela("INTEGRACAOORBELO")) {
-            if (!FIBDBase->inTransaction()) FIBDBase->startTransaction();
             FQrBase->Close();
             FQrBase->SQL.Clear();
             FQrBase->SQL.Add("CREATE TABLE INTEGRACAOORBELO (");
@@ -155,8 +156,8 @@ void TBaseDAO::atualizaBasesCel() {
                 if (FIBDBase->inTransaction()) FIBDBase->rollback();
                 throw;
             }
+            FIBDBase->startTransaction();
         }
-        if (FIBDBase->inTransaction()) FIBDBase->commit();
         Chaves presentes = chavesPresentes();
         for (const ChaveInicial& inicial : ChavesIniciais()) {
             if (presentes.count(inicial.chave)) continue;

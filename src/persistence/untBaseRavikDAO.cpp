@@ -294,33 +294,40 @@ void TBaseRavikDAO::confirmaSeAtiva() {
 }
 
 void TBaseRavikDAO::atualizaBaseRavik(const std::string& /*caminhoBaseRavik*/) {
-    if (possuiCampoCode()) return;
+    // The checks, and the data step when nothing is missing, share one transaction: every transaction
+    // costs the database a write of its header page (a synchronous one where writes are forced).
+    iniciaSeInativa();
+    if (possuiCampoCode()) {
+        confirmaSeAtiva();
+        return;
+    }
     leEsquema();
+    const bool faltaColuna = std::any_of(ColunasRavik().begin(), ColunasRavik().end(),
+                                         [this](const ColunaRavik& c) { return !existeCampo(c.campo, c.tabela); });
+    const bool faltaTrigger = std::any_of(TriggersRavik().begin(), TriggersRavik().end(),
+                                          [this](const TriggerRavik& t) { return !existeTrigger(t.nome); });
     try {
-        iniciaSeInativa();
-        confirmaSeAtiva();
-
-        // A failure of the column step is logged by the step and never fails the upgrade.
-        iniciaSeInativa();
-        atualizaCampos();
-        confirmaSeAtiva();
+        // A failure of the column step is logged by the step and never fails the upgrade; what it added
+        // is committed before the data step uses it.
+        if (faltaColuna) {
+            atualizaCampos();
+            confirmaSeAtiva();
+        }
 
         iniciaSeInativa();
         const bool dados = atualizaDados();
         confirmaSeAtiva();
 
-        iniciaSeInativa();
         const bool generators = atualizaGenerators();
-        confirmaSeAtiva();
 
-        iniciaSeInativa();
-        const bool triggers = atualizaTriggers();
-        confirmaSeAtiva();
+        bool triggers = true;
+        if (faltaTrigger) {
+            iniciaSeInativa();
+            triggers = atualizaTriggers();
+            confirmaSeAtiva();
+        }
 
-        iniciaSeInativa();
         if (!(dados && generators && triggers)) throw Exception("Erro ao atualizar Banco de dados.");
-        confirmaSeAtiva();
-        iniciaSeInativa();
     } catch (const std::exception& e) {
         try {
             if (FFBDBase->inTransaction()) FFBDBase->rollback();
