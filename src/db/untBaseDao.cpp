@@ -176,10 +176,13 @@ void TBaseDAO::atualizaBasesCel() {
 
 bool TBaseDAO::ExisteTabela(const std::string& nome) {
     try {
+        // The name upper-cased here and no name read back: converting the system tables' text (or upper()
+        // in the statement) would make the engine load its Unicode library for this database, which
+        // costs more than the rest of the check.
         db::TFDRavikQuery qr(*FIBDBase);
-        qr.SQL.Add("SELECT first(1) A.RDB$RELATION_NAME");
+        qr.SQL.Add("SELECT first(1) 1");
         qr.SQL.Add("FROM RDB$RELATION_FIELDS A");
-        qr.SQL.Add("WHERE A.RDB$RELATION_NAME = (upper(" + QuotedStr(Trim(nome)) + "))");
+        qr.SQL.Add("WHERE A.RDB$RELATION_NAME = " + QuotedStr(UpperCase(Trim(nome))));
         qr.Open();
         return !qr.IsEmpty();
     } catch (const std::exception&) {
