@@ -129,20 +129,29 @@ public:
         sql(live_ / "EMPRESA.FDB", s.str(), scratch_);
     }
 
+    // The state files the program keeps in its folder beside the settings: they belong to the databases
+    // they were written with (the counters of the program's own writes name rows of that database), so
+    // they go with each snapshot.
+    static constexpr const char* kEstadoDaPasta[] = {"IntegracaoOrbelo.ini", "IntegracaoOrbelo.proprios",
+                                                     "IntegracaoOrbelo.idsloja", "IntegracaoOrbelo.contadores"};
+
     void save(const std::string& name) {
         const fs::path to = o_.work / "snapshots" / name;
         fs::remove_all(to);
         fs::create_directories(to);
         for (const char* f : {"EMPRESA.FDB", "CENTRAL.FDB"}) fs::copy_file(live_ / f, to / f);
-        fs::copy_file(folder_ / "IntegracaoOrbelo.ini", to / "IntegracaoOrbelo.ini");
+        for (const char* f : kEstadoDaPasta)
+            if (fs::exists(folder_ / f)) fs::copy_file(folder_ / f, to / f);
     }
 
     void restore(const std::string& name) {
         const fs::path from = o_.work / "snapshots" / name;
         for (const char* f : {"EMPRESA.FDB", "CENTRAL.FDB"})
             fs::copy_file(from / f, live_ / f, fs::copy_options::overwrite_existing);
-        fs::copy_file(from / "IntegracaoOrbelo.ini", folder_ / "IntegracaoOrbelo.ini",
-                      fs::copy_options::overwrite_existing);
+        for (const char* f : kEstadoDaPasta) {
+            fs::remove(folder_ / f);
+            if (fs::exists(from / f)) fs::copy_file(from / f, folder_ / f);
+        }
         fs::remove(folder_ / "log.txt");
     }
 
