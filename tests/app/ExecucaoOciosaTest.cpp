@@ -43,6 +43,17 @@ int64_t NumeroDaConexao(const std::string& base) {
     return NumeroDaConexao(nova);
 }
 
+// The attachments of users made since attachment `antes` (itself held open, so that the database stays
+// open in the engine): the numbers handed out since, less the engine's own background attachments
+// (garbage collection and the like, which start on their own and stay while the database is open).
+int64_t ConexoesDesde(SqlCheck& base, const std::string& caminho, int64_t antes) {
+    const int64_t nova = NumeroDaConexao(caminho);
+    const int64_t doMotor = std::stoll(base.scalar(
+        "select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 1 and MON$ATTACHMENT_ID > " +
+        std::to_string(antes) + " and MON$ATTACHMENT_ID < " + std::to_string(nova)));
+    return nova - antes - 1 - doMotor;
+}
+
 class ExecucaoOciosaTest : public ::testing::Test {
 protected:
     // One run as the program makes it; `noFim` sees the context after the cycle, before the run ends.
@@ -106,8 +117,8 @@ TEST_F(ExecucaoOciosaTest, RunWithNothingToSendAttachesEachDatabaseOnceChecksThe
     EXPECT_EQ(escritas(), 0);
 
     // One attachment to each database for the whole run.
-    EXPECT_EQ(NumeroDaConexao(run.erpPath) - antesErp - 1, 1);
-    EXPECT_EQ(NumeroDaConexao(run.centralPath) - antesCentral - 1, 1);
+    EXPECT_EQ(ConexoesDesde(erp, run.erpPath, antesErp), 1);
+    EXPECT_EQ(ConexoesDesde(central, run.centralPath, antesCentral), 1);
     // No product read by a scan, and fewer through an index than there are products.
     const std::string todos = erp.scalar("select count(*) from PRODUTOS");
     EXPECT_EQ(produtos.substr(0, produtos.find(',')), "0") << produtos;
