@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "core/Clock.h"
 #include "core/Console.h"
@@ -26,27 +27,27 @@ std::string Minusculas(std::string s) {
     return s;
 }
 
-std::string SemBrancosNasPontas(const std::string& s) {
-    const auto inicio = s.find_first_not_of(" \t\r\n");
-    if (inicio == std::string::npos) return "";
-    const auto fim = s.find_last_not_of(" \t\r\n");
-    return s.substr(inicio, fim - inicio + 1);
-}
-
 size_t AoReceberCorpo(char* dados, size_t tamanho, size_t quantos, void* destino) {
     static_cast<std::string*>(destino)->append(dados, tamanho * quantos);
     return tamanho * quantos;
+}
+
+std::string_view SemBrancosNasPontas(std::string_view s) {
+    const auto inicio = s.find_first_not_of(" \t\r\n");
+    if (inicio == std::string_view::npos) return {};
+    const auto fim = s.find_last_not_of(" \t\r\n");
+    return s.substr(inicio, fim - inicio + 1);
 }
 
 // Keeps the header lines of the last answer only: a status line starts a new answer (redirects,
 // interim answers).
 size_t AoReceberCabecalho(char* dados, size_t tamanho, size_t quantos, void* destino) {
     auto* resposta = static_cast<HttpResponse*>(destino);
-    const std::string linha = SemBrancosNasPontas(std::string(dados, tamanho * quantos));
-    if (linha.rfind("HTTP/", 0) == 0) {
+    const std::string_view linha = SemBrancosNasPontas(std::string_view(dados, tamanho * quantos));
+    if (linha.substr(0, 5) == "HTTP/") {
         resposta->statusLine = linha;
         resposta->headers.clear();
-    } else if (const auto doisPontos = linha.find(':'); doisPontos != std::string::npos) {
+    } else if (const auto doisPontos = linha.find(':'); doisPontos != std::string_view::npos) {
         resposta->headers.emplace_back(SemBrancosNasPontas(linha.substr(0, doisPontos)),
                                        SemBrancosNasPontas(linha.substr(doisPontos + 1)));
     }
@@ -275,10 +276,16 @@ HttpResponse TComunicacao::enviar(Metodo metodo, const std::string& url, const s
             curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, metodo == Metodo::Put ? "PUT" : nullptr);
             break;
     }
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, seguirRedirecionamentos ? 1L : 0L);
+    if (seguindo_ != (seguirRedirecionamentos ? 1 : 0)) {
+        seguindo_ = seguirRedirecionamentos ? 1 : 0;
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, static_cast<long>(seguindo_));
+    }
     // A redirect never leaves TLS, except on the loopback host where the simulator runs.
-    const bool http = Minusculas(url.substr(0, 5)) == "http:";
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, http ? "http,https" : "https");
+    const bool http = url.size() >= 5 && Minusculas(url.substr(0, 5)) == "http:";
+    if (redirecaoHttp_ != (http ? 1 : 0)) {
+        redirecaoHttp_ = http ? 1 : 0;
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, http ? "http,https" : "https");
+    }
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &resposta.body);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &resposta);
     curl_->erro[0] = '\0';

@@ -76,6 +76,9 @@ private:
     // The scheme and host of the last address that passed VerificaEnderecoSeguro: the same origin is
     // not parsed again for every request.
     std::string origemVerificada_;
+    // What the handle was last set to for redirects: set again only when a request needs another value.
+    int seguindo_ = -1;       // -1: never set
+    int redirecaoHttp_ = -1;  // -1: never set; 1: plain http allowed (loopback store), 0: https only
 };
 
 // Percent-encodes the characters that may not stand in a URL (blanks, bytes of letters outside ASCII,

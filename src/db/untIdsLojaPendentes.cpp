@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <unordered_map>
@@ -36,9 +37,20 @@ bool Identificador(const std::string& nome) {
     return true;
 }
 
+// The time of an entry as text; the entries of one pass come many to the second, so the text of the
+// last second is kept.
+const std::string& TextoDoMomento(TDateTime quando) {
+    static TDateTime ultimo = -1;
+    static std::string texto;
+    const auto segundo = [](TDateTime t) { return std::llround(t * 86400000.0) / 1000; };
+    if (ultimo < 0 || segundo(quando) != segundo(ultimo) || texto.empty()) texto = ShortDateLongTime(quando);
+    ultimo = quando;
+    return texto;
+}
+
 std::string Linha(const TIdLojaPendente& e) {
     return e.base + "\t" + e.tabela + "\t" + e.colunaChave + "\t" + std::to_string(e.chave) + "\t" +
-           std::to_string(e.idLoja) + "\t" + ShortDateLongTime(e.quando) + "\n";
+           std::to_string(e.idLoja) + "\t" + TextoDoMomento(e.quando) + "\n";
 }
 
 std::string BaseDoContexto() {
