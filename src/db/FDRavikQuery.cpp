@@ -728,7 +728,8 @@ void TFDRavikQuery::fetch() {
     }
 }
 
-void TFDRavikQuery::openCursor(const std::string& dbText, const std::vector<const Param*>& bound) {
+void TFDRavikQuery::openCursor(const std::string& dbText, const std::string& countText,
+                               const std::vector<const Param*>& bound) {
     Connection::Impl& c = connection_->impl();
     const std::string& charset = c.params.charset;
     auto k = std::make_unique<Cursor>();
@@ -756,7 +757,7 @@ void TFDRavikQuery::openCursor(const std::string& dbText, const std::vector<cons
             };
             k->statement = prepare(dbText);
             // The rows are counted first, in the same snapshot, so the count is that of the rows read.
-            std::string inner = dbText;
+            std::string inner = countText;
             while (!inner.empty() && (inner.back() == ';' || std::isspace(static_cast<unsigned char>(inner.back()))))
                 inner.pop_back();
             {
@@ -842,7 +843,17 @@ void TFDRavikQuery::run(bool wantRows) {
     }
     const std::string dbText = Utf8ToCodePage(text, charset);
     if (Unidirectional && wantRows) {
-        openCursor(dbText, bound);
+        // Counted without a closing "order by" line: the order does not change the count, and sorting
+        // every row only to count them would cost what the forward reading saves.
+        std::string countText = dbText;
+        if (SQL.Count() > 1 && LowerCase(Trim(SQL[SQL.Count() - 1])).rfind("order by", 0) == 0) {
+            SqlLines semOrdem = SQL;
+            semOrdem.RemoveLast();
+            std::vector<std::string> nomes;
+            const std::string texto = ParamCheck ? ReplaceMarkers(semOrdem.Text(), nomes) : semOrdem.Text();
+            if (nomes == names) countText = Utf8ToCodePage(texto, charset);
+        }
+        openCursor(dbText, countText, bound);
         return;
     }
 

@@ -19,6 +19,9 @@ class SqlLines {
 public:
     void Clear() { lines_.clear(); }
     void Add(const std::string& line) { lines_.push_back(line); }
+    void RemoveLast() {
+        if (!lines_.empty()) lines_.pop_back();
+    }
     void SetText(const std::string& text);  // splits at line breaks
     std::string Text() const;               // lines joined by "\n"
     size_t Count() const { return lines_.size(); }
@@ -161,7 +164,7 @@ private:
     int recordCount_ = 0;
     size_t position_ = 0;  // forward only: the rows read before the current one
     void run(bool wantRows);
-    void openCursor(const std::string& dbText, const std::vector<const Param*>& bound);
+    void openCursor(const std::string& dbText, const std::string& countText, const std::vector<const Param*>& bound);
     void fetch();
 };
 

@@ -416,6 +416,16 @@ TEST_F(FbLayerTest, AForwardOnlyResultReadsItsOwnSnapshotWhateverTheConnectionDo
     // Opened again, it sees what was committed.
     q.Open();
     EXPECT_EQ(q.RecordCount(), 4);
+    // A statement built as lines is counted without its closing order line, and read in that order.
+    TFDRavikQuery linhas(db.connection());
+    linhas.Unidirectional = true;
+    linhas.SQL.Add("select ID from EVENTOS");
+    linhas.SQL.Add(" where ID >= :minimo");
+    linhas.SQL.Add(" order by ID desc");
+    linhas.ParamByName("minimo").SetInteger(40);
+    linhas.Open();
+    EXPECT_EQ(linhas.RecordCount(), 3);
+    EXPECT_EQ(linhas.FieldByName("ID").AsInteger(), 50);
     q.Close();
     q.ParamByName("minimo").SetInteger(1000);
     q.Open();

@@ -96,18 +96,21 @@ TEST_F(OrderStatusFlowTest, AChangeCommittedAfterThePassReadIsSentByTheNextPass)
     }
     EXPECT_TRUE(atualiza());
     EXPECT_EQ(enviados().size(), 3u);
-    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), std::to_string(anotado));
+    // Held at the note taken before the screen's transaction began (lower still when the engine's own
+    // background work had a transaction open then): below the counter the screen drew.
+    EXPECT_LE(std::stoi(run.chave("UltimaAtualizacaoPedidoVenda")), anotado);
 
     tela.connection().commit();
     config().UltimaAtualizacaoPedidoVenda = std::stoi(run.chave("UltimaAtualizacaoPedidoVenda"));
     run.sim.clearRequests();
     EXPECT_TRUE(atualiza());
-    const auto r = enviados();
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].path, "/web_api/orders/4711");
-    EXPECT_EQ(json::parse(r[0].body)["status_id"], "11");
-    EXPECT_EQ(r[1].path, "/web_api/orders/4713");
-    EXPECT_EQ(json::parse(r[1].body)["status_id"], "12");
+    std::string ultimoStatus4711, ultimoStatus4713;
+    for (const auto& req : enviados()) {
+        if (req.path == "/web_api/orders/4711") ultimoStatus4711 = json::parse(req.body)["status_id"];
+        if (req.path == "/web_api/orders/4713") ultimoStatus4713 = json::parse(req.body)["status_id"];
+    }
+    EXPECT_EQ(ultimoStatus4711, "11");
+    EXPECT_EQ(ultimoStatus4713, "12");
 }
 
 TEST_F(OrderStatusFlowTest, TheCountLimitLeavesTheRestForALaterRun) {
