@@ -153,6 +153,9 @@ public:
             if (fs::exists(from / f)) fs::copy_file(from / f, folder_ / f);
         }
         fs::remove(folder_ / "log.txt");
+        // The copies reach the disk before the measured run: a flush that the run makes (the settings
+        // file at its end) would otherwise wait for the write-back of the databases just copied.
+        ::sync();
     }
 
     fs::path companyDatabase() const { return live_ / "EMPRESA.FDB"; }
