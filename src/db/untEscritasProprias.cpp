@@ -47,6 +47,9 @@ void TEscritasProprias::carrega() {
     if (FLido) return;
     FLido = true;
     FBase = DataModule1().Base;
+    // Without a company database named in the settings there is nothing to keep between runs: the
+    // counters live in memory only and no file is left in the folder.
+    if (FBase.empty()) return;
     const long long limite = Agora() - kGuardaSegundos;
     std::ifstream in(Caminho(), std::ios::binary);
     std::string linha;
@@ -77,6 +80,7 @@ void TEscritasProprias::fechaArquivo() {
 }
 
 void TEscritasProprias::grava() {
+    if (FBase.empty()) return;
     std::string texto;
     for (const std::string& linha : FOutras) texto += linha;
     for (const auto& [contador, e] : FContadores) texto += Linha(FBase, e.tabela, contador, e.quando);
@@ -96,6 +100,7 @@ void TEscritasProprias::anota(const std::string& tabela, int32_t contador) {
     carrega();
     const Entrada e{Maiusculas(tabela), Agora()};
     FContadores[contador] = e;
+    if (FBase.empty()) return;
     if (FArquivo < 0) {
         FArquivo = ::open(Caminho().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (FArquivo < 0) return;
