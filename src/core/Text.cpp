@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -146,12 +148,49 @@ void ConvertRun(iconv_t cd, const char* in, size_t len, std::string& out, UnitLe
 
 }  // namespace
 
+namespace {
+
+// A code page read into UTF-8, resolved once per name. The ASCII-compatible code pages are single-byte
+// ones: each byte's UTF-8 form is looked up in a table that iconv filled once, byte by byte.
+struct Decoder {
+    CodePage cp;
+    bool table = false;
+    std::array<std::array<char, 4>, 256> utf8{};
+    std::array<uint8_t, 256> length{};
+};
+
+const Decoder& DecoderFor(const std::string& codePage) {
+    thread_local std::map<std::string, Decoder> known;
+    auto it = known.find(codePage);
+    if (it != known.end()) return it->second;
+    Decoder d;
+    d.cp = Resolve(codePage);
+    if (d.cp.kind == Kind::Iconv && d.cp.asciiCompatible) {
+        iconv_t cd = Converter("UTF-8", d.cp.name);
+        d.table = true;
+        for (int b = 0; b < 256 && d.table; ++b) {
+            const char byte = static_cast<char>(b);
+            std::string one;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            ConvertRun(cd, &byte, 1, one, [](const unsigned char*, size_t) { return size_t{1}; });
+            if (one.empty() || one.size() > 4) d.table = false;
+            else {
+                std::copy(one.begin(), one.end(), d.utf8[static_cast<size_t>(b)].begin());
+                d.length[static_cast<size_t>(b)] = static_cast<uint8_t>(one.size());
+            }
+        }
+    }
+    return known.emplace(codePage, d).first->second;
+}
+
+}  // namespace
+
 // UTF-8 to the code page. Valid UTF-8 is converted, a character the code page lacks becoming "?";
 // a byte that is not part of valid UTF-8 is taken as a code-page byte and passed unchanged. For a
 // UTF-8 database (UTF8, UNICODE_FSS) valid text passes unchanged and an invalid byte becomes "?",
 // since the database would refuse it; for NONE/OCTETS (no conversion) every byte passes unchanged.
 std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage) {
-    const CodePage cp = Resolve(codePage);
+    const CodePage& cp = DecoderFor(codePage).cp;
     if (cp.kind == Kind::Identity) return utf8;
     if (cp.kind == Kind::Iconv && cp.asciiCompatible && AllAscii(utf8)) return utf8;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
@@ -191,12 +230,25 @@ std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage)
 
 // The code page to UTF-8. A byte that the code page does not define becomes "?". For UTF-8 and
 // NONE/OCTETS the bytes pass unchanged.
+
 std::string CodePageToUtf8(const std::string& bytes, const std::string& codePage) {
-    const CodePage cp = Resolve(codePage);
-    if (cp.kind != Kind::Iconv) return bytes;
-    if (cp.asciiCompatible && AllAscii(bytes)) return bytes;
-    iconv_t cd = Converter("UTF-8", cp.name);
+    const Decoder& d = DecoderFor(codePage);
+    if (d.cp.kind != Kind::Iconv) return bytes;
+    if (d.cp.asciiCompatible && AllAscii(bytes)) return bytes;
     std::string out;
+    if (d.table) {
+        out.resize(bytes.size() * 4);
+        char* o = out.data();
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            const auto& u = d.utf8[b];
+            const size_t n = d.length[b];
+            for (size_t i = 0; i < n; ++i) *o++ = u[i];
+        }
+        out.resize(static_cast<size_t>(o - out.data()));
+        return out;
+    }
+    iconv_t cd = Converter("UTF-8", d.cp.name);
     out.reserve(bytes.size() + bytes.size() / 2);
     ConvertRun(cd, bytes.data(), bytes.size(), out, [](const unsigned char*, size_t) { return size_t{1}; });
     return out;

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "core/Format.h"
 #include "core/Text.h"
@@ -232,12 +236,14 @@ void Store(unsigned char* p, const T& v) {
 std::string ReadBlob(Firebird::ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra, ISC_QUAD id) {
     fb::Handle<IBlob> blob(att->openBlob(st, tra, &id, 0, nullptr));
     std::string data;
-    std::vector<char> buf(65535);
+    // One buffer for every blob this thread reads, left uninitialised: only what a segment fills is used.
+    constexpr unsigned kSegment = 65535;
+    static thread_local const std::unique_ptr<char[]> buffer(new char[kSegment]);
     for (;;) {
         unsigned got = 0;
-        const int r = blob->getSegment(st, static_cast<unsigned>(buf.size()), buf.data(), &got);
+        const int r = blob->getSegment(st, kSegment, buffer.get(), &got);
         if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
-        data.append(buf.data(), got);
+        data.append(buffer.get(), got);
     }
     blob->close(st);
     blob.forget();
@@ -652,6 +658,11 @@ struct TFDRavikQuery::Cursor {
     fb::Handle<IMessageMetadata> out;
     std::vector<Column> columns;
     std::vector<unsigned char> buffer;
+    // Rows read ahead of the one the caller is on: the engine reads a few rows in one go, with its
+    // code and data still in the processor's caches, instead of one row between two requests of the
+    // caller. A failure met while reading ahead waits until the rows before it have been handed out.
+    std::deque<std::vector<Value>> ahead;
+    std::exception_ptr failure;
 };
 
 TFDRavikQuery::~TFDRavikQuery() = default;
@@ -692,11 +703,22 @@ void TFDRavikQuery::Next() {
 
 void TFDRavikQuery::fetch() {
     Cursor& k = *cursor_;
-    Connection::Impl& c = connection_->impl();
-    if (!k.results) {
-        rows_.clear();
+    if (k.ahead.empty() && k.results && !k.failure) readAhead();
+    if (!k.ahead.empty()) {
+        rows_.resize(1);
+        rows_[0] = std::move(k.ahead.front());
+        k.ahead.pop_front();
         return;
     }
+    rows_.clear();
+    if (k.failure) std::rethrow_exception(std::exchange(k.failure, nullptr));
+}
+
+void TFDRavikQuery::readAhead() {
+    // A few dozen rows: enough for the caches, little memory whatever the rows hold.
+    constexpr size_t kRowsAhead = 64;
+    Cursor& k = *cursor_;
+    Connection::Impl& c = connection_->impl();
     try {
         fb::Guard(
             [&] {
@@ -704,27 +726,27 @@ void TFDRavikQuery::fetch() {
                     throw EDatabaseError("The connection of the result was closed while it was read");
                 fb::Status status;
                 Firebird::ThrowStatusWrapper* st = status.get();
-                if (k.results->fetchNext(st, k.buffer.data()) == IStatus::RESULT_OK) {
-                    rows_.resize(1);
-                    rows_[0] = DecodeRow(st, c.attachment.get(), k.snapshot.get(), k.columns, k.buffer.data());
-                    return;
+                while (k.ahead.size() < kRowsAhead) {
+                    if (k.results->fetchNext(st, k.buffer.data()) != IStatus::RESULT_OK) {
+                        // The last row read: the snapshot ends now rather than with the query.
+                        k.results->close(st);
+                        k.results.forget();
+                        k.statement->free(st);
+                        k.statement.forget();
+                        k.snapshot->commit(st);
+                        k.snapshot.forget();
+                        return;
+                    }
+                    k.ahead.push_back(
+                        DecodeRow(st, c.attachment.get(), k.snapshot.get(), k.columns, k.buffer.data()));
                 }
-                rows_.clear();
-                // The last row read: the snapshot ends now rather than with the query.
-                k.results->close(st);
-                k.results.forget();
-                k.statement->free(st);
-                k.statement.forget();
-                k.snapshot->commit(st);
-                k.snapshot.forget();
             },
             c.params.charset);
     } catch (...) {
-        rows_.clear();
         k.results.reset();
         k.statement.reset();
         k.snapshot.reset();
-        throw;
+        k.failure = std::current_exception();
     }
 }
 

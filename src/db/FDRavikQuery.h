@@ -166,6 +166,7 @@ private:
     void run(bool wantRows);
     void openCursor(const std::string& dbText, const std::string& countText, const std::vector<const Param*>& bound);
     void fetch();
+    void readAhead();
 };
 
 }  // namespace orbelo::db

@@ -440,6 +440,37 @@ TEST_F(FbLayerTest, AForwardOnlyResultReadsItsOwnSnapshotWhateverTheConnectionDo
     EXPECT_THROW(semLinhas.Open(), EDatabaseError);
 }
 
+// Rows are read from the engine a few dozen at a time: a long result still comes whole and in order,
+// and a row the engine fails on is reported only after every row before it was handed out.
+TEST_F(FbLayerTest, AForwardOnlyResultHandsOutEveryRowBeforeOneThatFails) {
+    for (int id = 1; id <= 300; ++id) insertEvento(id);
+    TFDRavikQuery q(db.connection());
+    q.Unidirectional = true;
+    q.SQL.Add("select ID, cast(iif(ID = :falha, 'x', ID) as integer) as VALOR from EVENTOS order by ID");
+    q.ParamByName("falha").SetInteger(1000);
+    q.Open();
+    int lidos = 0;
+    for (; !q.Eof(); q.Next()) EXPECT_EQ(q.FieldByName("VALOR").AsInteger(), ++lidos);
+    EXPECT_EQ(lidos, 300);
+
+    for (const int falha : {1, 64, 65, 200}) {
+        SCOPED_TRACE(falha);
+        q.Close();
+        q.ParamByName("falha").SetInteger(falha);
+        std::vector<int> valores;
+        try {
+            for (q.Open(); !q.Eof(); q.Next()) valores.push_back(q.FieldByName("VALOR").AsInteger());
+            ADD_FAILURE() << "read to the end";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("onversion"), std::string::npos) << e.what();
+        }
+        std::vector<int> antes(static_cast<size_t>(falha - 1));
+        for (size_t i = 0; i < antes.size(); ++i) antes[i] = static_cast<int>(i) + 1;
+        EXPECT_EQ(valores, antes);
+        EXPECT_TRUE(q.Eof());
+    }
+}
+
 TEST_F(FbLayerTest, ExecSqlReportsTheRowsItChanged) {
     for (int id : {1, 2, 3}) insertEvento(id);
     TFDRavikQuery q(db.connection());
