@@ -4,8 +4,11 @@
 #include <firebird/Interface.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace orbelo::bench {
 
@@ -25,48 +28,86 @@ int storeId(const std::string& answer) {
     return std::atoi(answer.c_str() + at + 6);
 }
 
-// One attachment and one prepared UPDATE of a product's store id; each write commits on its own.
-class IdWriter {
+std::string Text(IMaster* master, IStatus* s) {
+    char buf[1024];
+    master->getUtilInterface()->formatStatus(buf, sizeof buf, s);
+    return buf;
+}
+
+// One attachment of the embedded engine, in the program's dialect and code page.
+class Attachment {
 public:
-    explicit IdWriter(const std::string& database)
+    explicit Attachment(const std::string& database)
         : master_(fb_get_master_interface()), status_(master_->getStatus()), st_(status_) {
         try {
             provider_ = master_->getDispatcher();
             IXpbBuilder* dpb = master_->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::DPB, nullptr, 0);
             dpb->insertString(&st_, isc_dpb_user_name, "SYSDBA");
             dpb->insertInt(&st_, isc_dpb_sql_dialect, 1);
+            dpb->insertString(&st_, isc_dpb_lc_ctype, "WIN1252");
             att_ = provider_->attachDatabase(&st_, database.c_str(), dpb->getBufferLength(&st_),
                                              dpb->getBuffer(&st_));
             dpb->dispose();
-            tpb_ = master_->getUtilInterface()->getXpbBuilder(&st_, IXpbBuilder::TPB, nullptr, 0);
-            tpb_->insertTag(&st_, isc_tpb_write);
-            tpb_->insertTag(&st_, isc_tpb_read_committed);
-            tpb_->insertTag(&st_, isc_tpb_rec_version);
-            tpb_->insertTag(&st_, isc_tpb_wait);
-            ITransaction* tra = att_->startTransaction(&st_, tpb_->getBufferLength(&st_), tpb_->getBuffer(&st_));
-            stmt_ = att_->prepare(&st_, tra, 0,
-                                  "UPDATE PRODUTOS SET ID_INTEGRACAOTERCEIROS = ? WHERE ID_PRODUTO = ?", 1,
-                                  IStatement::PREPARE_PREFETCH_METADATA);
-            tra->commit(&st_);
-            in_ = stmt_->getInputMetadata(&st_);
-            buffer_.assign(in_->getMessageLength(&st_), 0);
-            for (unsigned i = 0; i < 2; ++i) {
-                offsets_[i] = in_->getOffset(&st_, i);
-                nullOffsets_[i] = in_->getNullOffset(&st_, i);
-            }
         } catch (const FbException& e) {
-            throw std::runtime_error("bare loop: " + text(e.getStatus()));
+            throw std::runtime_error("bare loop: " + Text(master_, e.getStatus()));
         }
     }
-    ~IdWriter() {
+    ~Attachment() {
         CheckStatusWrapper quiet(master_->getStatus());
-        if (in_) in_->release();
-        if (stmt_) stmt_->free(&quiet);
-        if (tpb_) tpb_->dispose();
         if (att_) att_->detach(&quiet);
         if (provider_) provider_->release();
         quiet.dispose();
         status_->dispose();
+    }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+    IMaster* master() const { return master_; }
+    ThrowStatusWrapper* st() { return &st_; }
+    IAttachment* get() const { return att_; }
+    // A transaction of the given kind.
+    ITransaction* begin(std::initializer_list<unsigned char> tags) {
+        std::vector<unsigned char> tpb{isc_tpb_version3};
+        tpb.insert(tpb.end(), tags.begin(), tags.end());
+        return att_->startTransaction(&st_, static_cast<unsigned>(tpb.size()), tpb.data());
+    }
+    [[noreturn]] void fail(const FbException& e) {
+        throw std::runtime_error("bare loop: " + Text(master_, e.getStatus()));
+    }
+
+private:
+    IMaster* master_;
+    IStatus* status_;
+    ThrowStatusWrapper st_;
+    IProvider* provider_ = nullptr;
+    IAttachment* att_ = nullptr;
+};
+
+// One prepared UPDATE of a product's store id; each write commits on its own.
+class IdWriter {
+public:
+    explicit IdWriter(const std::string& database) : att_(database) {
+        try {
+            ITransaction* tra = begin();
+            stmt_ = att_.get()->prepare(att_.st(), tra, 0,
+                                        "UPDATE PRODUTOS SET ID_INTEGRACAOTERCEIROS = ? WHERE ID_PRODUTO = ?", 1,
+                                        IStatement::PREPARE_PREFETCH_METADATA);
+            tra->commit(att_.st());
+            in_ = stmt_->getInputMetadata(att_.st());
+            buffer_.assign(in_->getMessageLength(att_.st()), 0);
+            for (unsigned i = 0; i < 2; ++i) {
+                offsets_[i] = in_->getOffset(att_.st(), i);
+                nullOffsets_[i] = in_->getNullOffset(att_.st(), i);
+            }
+        } catch (const FbException& e) {
+            att_.fail(e);
+        }
+    }
+    ~IdWriter() {
+        CheckStatusWrapper quiet(att_.master()->getStatus());
+        if (in_) in_->release();
+        if (stmt_) stmt_->free(&quiet);
+        quiet.dispose();
     }
     IdWriter(const IdWriter&) = delete;
     IdWriter& operator=(const IdWriter&) = delete;
@@ -78,26 +119,19 @@ public:
                 std::memcpy(buffer_.data() + offsets_[i], &values[i], sizeof(int32_t));
                 std::memset(buffer_.data() + nullOffsets_[i], 0, sizeof(short));
             }
-            ITransaction* tra = att_->startTransaction(&st_, tpb_->getBufferLength(&st_), tpb_->getBuffer(&st_));
-            stmt_->execute(&st_, tra, in_, buffer_.data(), nullptr, nullptr);
-            tra->commit(&st_);
+            ITransaction* tra = begin();
+            stmt_->execute(att_.st(), tra, in_, buffer_.data(), nullptr, nullptr);
+            tra->commit(att_.st());
         } catch (const FbException& e) {
-            throw std::runtime_error("bare loop: " + text(e.getStatus()));
+            att_.fail(e);
         }
     }
 
 private:
-    std::string text(IStatus* s) {
-        char buf[1024];
-        master_->getUtilInterface()->formatStatus(buf, sizeof buf, s);
-        return buf;
+    ITransaction* begin() {
+        return att_.begin({isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait});
     }
-    IMaster* master_;
-    IStatus* status_;
-    ThrowStatusWrapper st_;
-    IProvider* provider_ = nullptr;
-    IAttachment* att_ = nullptr;
-    IXpbBuilder* tpb_ = nullptr;
+    Attachment att_;
     IStatement* stmt_ = nullptr;
     IMessageMetadata* in_ = nullptr;
     std::vector<unsigned char> buffer_;
@@ -139,6 +173,61 @@ double RunBareLoop(const std::string& baseUrl, const std::vector<ReceivedRequest
     curl_slist_free_all(headers);
     curl_easy_cleanup(h);
     return seconds;
+}
+
+}  // namespace orbelo::bench
+
+namespace orbelo::bench {
+
+double RunBareRead(const std::string& database, int firstProductId, int& rows) {
+    Attachment att(database);
+    ThrowStatusWrapper* st = att.st();
+    rows = 0;
+    const int64_t start = MonotonicNs();
+    try {
+        ITransaction* tra = att.begin({isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait});
+        const std::string sql =
+            "select ID_PRODUTO, ID_LINHA, POSSUIBENEFICIOCOMPRA, CODIGO, NOME, EAN, COMISSAO, USARPALM, "
+            "PCOMINIMOVENDA, IPI, UNIDADE, OBSERVACAO, INATIVO, PRECOVENDA, CNM, ID_FABRICANTE, CONVERSAOBRUTO, "
+            "CONVERSAO, PECASPORCAIXA, REFERENCIACAIXAPECA, PRECOVENDAFORA, USARFORCAVENDAWEB, "
+            "DESCRICAOFORCAVENDAWEB, ID_INTEGRACAOTERCEIROS, ULTIMAATUALIZACAO from PRODUTOS where ID_PRODUTO >= " +
+            std::to_string(firstProductId);
+        IStatement* stmt = att.get()->prepare(st, tra, 0, sql.c_str(), 1, IStatement::PREPARE_PREFETCH_METADATA);
+        IMessageMetadata* out = stmt->getOutputMetadata(st);
+        std::vector<unsigned char> row(out->getMessageLength(st));
+        std::vector<std::pair<unsigned, unsigned>> blobs;  // offset and null offset of each text blob
+        for (unsigned i = 0; i < out->getCount(st); ++i)
+            if ((out->getType(st, i) & ~1u) == SQL_BLOB) blobs.emplace_back(out->getOffset(st, i), out->getNullOffset(st, i));
+        std::vector<char> segment(65535);
+        std::string text;
+        IResultSet* rs = stmt->openCursor(st, tra, nullptr, nullptr, out, 0);
+        while (rs->fetchNext(st, row.data()) == IStatus::RESULT_OK) {
+            ++rows;
+            for (const auto& [offset, nullOffset] : blobs) {
+                short isNull = 0;
+                std::memcpy(&isNull, row.data() + nullOffset, sizeof isNull);
+                if (isNull) continue;
+                ISC_QUAD id;
+                std::memcpy(&id, row.data() + offset, sizeof id);
+                IBlob* blob = att.get()->openBlob(st, tra, &id, 0, nullptr);
+                text.clear();
+                for (;;) {
+                    unsigned got = 0;
+                    const int r = blob->getSegment(st, static_cast<unsigned>(segment.size()), segment.data(), &got);
+                    if (r != IStatus::RESULT_OK && r != IStatus::RESULT_SEGMENT) break;
+                    text.append(segment.data(), got);
+                }
+                blob->close(st);
+            }
+        }
+        rs->close(st);
+        out->release();
+        stmt->free(st);
+        tra->commit(st);
+    } catch (const FbException& e) {
+        att.fail(e);
+    }
+    return static_cast<double>(MonotonicNs() - start) / 1e9;
 }
 
 }  // namespace orbelo::bench

@@ -2,7 +2,8 @@
 // The floor of the program's own I/O: one libcurl handle, its connection kept alive, the headers
 // built once and the answer read into one reused buffer, sending given requests one after another.
 // With a database, each create is followed by what the program must do for it at the least: one
-// prepared single-row UPDATE of the store id, committed on its own.
+// prepared single-row UPDATE of the store id, committed on its own. And the read that every pass
+// needs before it sends anything: the changed rows, fetched forward in one read-only transaction.
 #include <string>
 #include <vector>
 
@@ -18,5 +19,11 @@ struct WriteBack {
 // Seconds from the first request to the last answer (write-backs included).
 double RunBareLoop(const std::string& baseUrl, const std::vector<ReceivedRequest>& requests,
                    const WriteBack* writeBack);
+
+// Seconds to read, from the embedded database, every product from `firstProductId` on with the
+// columns that a product's request is made of (the description's text included), as the cheapest
+// reader would: one statement, rows fetched forward, nothing else done with them. Returns the number
+// of rows read in `rows`.
+double RunBareRead(const std::string& database, int firstProductId, int& rows);
 
 }  // namespace orbelo::bench

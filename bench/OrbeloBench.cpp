@@ -5,7 +5,8 @@
 //
 // The program runs its real cycle, as the scheduler starts it, against the minimal keep-alive
 // responder (a thread of this process); the bare loop sends the same product requests again through
-// one libcurl handle, with and without one committed prepared UPDATE per create. Everything here runs
+// one libcurl handle, with and without one committed prepared UPDATE per create, and the rows that a
+// pass starts from are read once more by a bare reader (the floor of the pass's reading). Everything here runs
 // pinned to one processor (children inherit it), so that the client's own work per request is what
 // the figures compare. Each pair (program, bare loop) is measured together, round after round; the
 // figures are the medians of the rounds' ratios.
@@ -223,6 +224,14 @@ public:
         return RunBareLoop(responder_.baseUrl(), requests, writeBack);
     }
 
+    // The bare read of the rows that a pass over the products added from `first` on starts from.
+    double bareRead(int first, int expected) {
+        int rows = 0;
+        const double seconds = RunBareRead(companyDatabase().string(), first, rows);
+        if (rows != expected) fail("the bare read found " + std::to_string(rows) + " products");
+        return seconds;
+    }
+
 private:
     Options o_;
     fs::path folder_, live_, scratch_;
@@ -313,7 +322,7 @@ int main(int argc, char** argv) {
     bench.save("idle-big");
 
     struct Figures {
-        std::vector<double> program, bare, ratio, bareNoWriteBack, ratioNoWriteBack, peak;
+        std::vector<double> program, bare, ratio, bareNoWriteBack, ratioNoWriteBack, read, ratioWithRead, peak;
     };
     std::map<std::string, Figures> passes;
     std::map<std::string, std::vector<double>> idleExit, idleFirst, idlePeak;
@@ -331,6 +340,7 @@ int main(int argc, char** argv) {
                 f.peak.push_back(static_cast<double>(run.peakKb) / 1024);
                 if (create) {
                     bench.restore(name);  // the rows without store ids again, for the bare write-backs
+                    f.read.push_back(bench.bareRead(kFirstId, n));
                     const WriteBack wb{bench.companyDatabase().string(), kFirstId};
                     const double withWrites = bench.bare(run.products, &wb);
                     f.bare.push_back(withWrites);
@@ -339,10 +349,12 @@ int main(int argc, char** argv) {
                     f.bareNoWriteBack.push_back(plain);
                     f.ratioNoWriteBack.push_back(plain / run.passSeconds);
                 } else {
+                    f.read.push_back(bench.bareRead(kFirstId, n));
                     const double plain = bench.bare(run.products, nullptr);
                     f.bare.push_back(plain);
                     f.ratio.push_back(plain / run.passSeconds);
                 }
+                f.ratioWithRead.push_back((f.bare.back() + f.read.back()) / run.passSeconds);
             }
         }
         for (const char* idle : {"sample", "idle-big"}) {
@@ -355,17 +367,20 @@ int main(int argc, char** argv) {
     }
 
     std::cout << "\nproducts pass against the bare libcurl keep-alive loop sending the same bodies "
-                 "(program / bare requests per second; goal at least 0.90)\n";
-    std::printf("%-8s %7s %12s %12s %16s %10s\n", "pass", "N", "program s", "bare s", "program/bare", "peak MB");
+                 "(program / bare requests per second; goal at least 0.90), and against that loop plus a bare "
+                 "read of the same rows (one forward fetch of their columns and descriptions)\n";
+    std::printf("%-8s %7s %12s %12s %14s %12s %18s %10s\n", "pass", "N", "program s", "bare s", "program/bare",
+                "read s", "program/bare+read", "peak MB");
     for (int n : sizes) {
         for (const bool create : {false, true}) {
             const std::string name = (create ? "create-" : "update-") + std::to_string(n);
             const Figures& f = passes[name];
-            std::printf("%-8s %7d %12s %12s %16s %10s\n", create ? "create" : "update", n,
+            std::printf("%-8s %7d %12s %12s %14s %12s %18s %10s\n", create ? "create" : "update", n,
                         fixed(median(f.program), 3).c_str(), fixed(median(f.bare), 3).c_str(),
-                        fixed(median(f.ratio), 2).c_str(), fixed(median(f.peak), 1).c_str());
+                        fixed(median(f.ratio), 2).c_str(), fixed(median(f.read), 3).c_str(),
+                        fixed(median(f.ratioWithRead), 2).c_str(), fixed(median(f.peak), 1).c_str());
             if (create)
-                std::printf("%-8s %7s %12s %12s %16s   (bare loop without the write-backs)\n", "", "", "",
+                std::printf("%-8s %7s %12s %12s %14s   (bare loop without the write-backs)\n", "", "", "",
                             fixed(median(f.bareNoWriteBack), 3).c_str(),
                             fixed(median(f.ratioNoWriteBack), 2).c_str());
         }
