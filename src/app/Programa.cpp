@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -87,7 +88,7 @@ void LogOuterError(const std::string& entry) {
 }
 
 // Steps that run under the outer handler.
-void Run(int argc, char** argv) {
+void Run(int argc, char** argv, ConfigurationWindow window) {
     const std::string folder = ProgramFolder();
     std::filesystem::current_path(folder);
     platform::LoadTlsLibraries(folder);
@@ -112,7 +113,7 @@ void Run(int argc, char** argv) {
 
     // Only the first argument counts, and only exactly "-c" selects configuration mode.
     if (argc > 1 && std::string(argv[1]) == "-c") {
-        ConfigurationMode(context);
+        ConfigurationMode(window, std::vector<std::string>(argv + 1, argv + argc));
         return;
     }
 
@@ -157,6 +158,7 @@ std::string UsageText() {
     text += "  IntegracaoOrbelo --version   mostra a versão\n";
     text += "\n";
     text += "O programa só roda numa pasta chamada IntegracaoOrbelo. Nela ficam:\n";
+    text += "  IntegracaoOrbeloConfig o mesmo programa com a janela de configuração, que o -c abre\n";
     text += "  IntegracaoOrbelo.ini   configurações: [Config] Base, BaseCel, Tempo, VersaoBD;\n";
     text += "                         [Acesso] os tokens da loja\n";
     text += "  log.txt                erros de início e atualizações do banco de dados\n";
@@ -173,7 +175,7 @@ std::string UsageText() {
     return text;
 }
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(int argc, char** argv, ConfigurationWindow window) {
     const std::string first = argc > 1 && argv[1] ? argv[1] : "";
     if (first == "--help" || first == "--version") {
         console() << (first == "--help" ? UsageText()
@@ -207,7 +209,7 @@ int RunProgram(int argc, char** argv) {
 
     RegisterSchemaUpgrade();
     try {
-        Run(argc, argv);
+        Run(argc, argv, window);
     } catch (const std::exception& e) {
         LogOuterError(DescribeForLog(e));
     } catch (...) {

@@ -6,7 +6,13 @@
 
 namespace orbelo {
 
-int RunProgram(int argc, char** argv);
+// What configuration mode ("-c") shows: the configuration window. Only the program built with the window
+// (kProgramaConfiguracao) passes it; the program that the scheduler starts carries no window toolkit, and
+// hands "-c" over to that program, found beside it.
+using ConfigurationWindow = void (*)();
+inline constexpr const char* kProgramaConfiguracao = "IntegracaoOrbeloConfig";
+
+int RunProgram(int argc, char** argv, ConfigurationWindow window = nullptr);
 
 // True when the program folder's last component is exactly "IntegracaoOrbelo"; false otherwise and
 // when the check itself fails.

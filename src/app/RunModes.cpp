@@ -1,12 +1,27 @@
 #include "app/RunModes.h"
 
-#include "config/frmConfig.h"
+#include <cerrno>
+#include <system_error>
+
 #include "core/Console.h"
 #include "core/Log.h"
+#include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "db/untIdsLojaPendentes.h"
+#include "platform/Command.h"
 
 namespace orbelo {
+
+namespace {
+
+// Why the program with the window could not take over, from the system's error number.
+std::string MotivoSemJanela(int erro) {
+    if (erro == ENOENT) return "não existe";
+    if (erro == EACCES) return "não tem permissão de execução";
+    return "não pôde ser iniciado (" + std::generic_category().message(erro) + ")";
+}
+
+}  // namespace
 
 void SynchronisationSteps(ProgramContext& context) {
     TDataModule1& dm = context.DataModule;
@@ -21,8 +36,20 @@ void SynchronisationSteps(ProgramContext& context) {
     context.Principal.doInicia();
 }
 
-void ConfigurationMode(ProgramContext&) {
-    ExecutaModoConfiguracao();
+void ConfigurationMode(ConfigurationWindow window, const std::vector<std::string>& arguments) {
+    if (window) {
+        window();
+        return;
+    }
+    const std::string programa = InProgramFolder(platform::ExecutableFileName(kProgramaConfiguracao));
+    console() << std::flush;
+    const int erro = platform::ReplaceProcess(programa, arguments);
+    const std::string texto =
+        "A janela de configuração (-c) não pôde ser aberta: o programa " + programa + " " +
+        MotivoSemJanela(erro) +
+        ". Ele é instalado junto com o IntegracaoOrbelo, na mesma pasta; reinstale o programa.";
+    GravaLog(texto);
+    WriteLine(texto);
 }
 
 }  // namespace orbelo

@@ -2,7 +2,9 @@
 // What a run does once the entry point has prepared it: the two modes. The entry point (Programa.cpp)
 // owns the order of start-up; these functions own what follows it.
 #include <string>
+#include <vector>
 
+#include "app/Programa.h"
 #include "app/untPrincipal.h"
 #include "db/dm.h"
 
@@ -21,6 +23,9 @@ struct ProgramContext {
 void SynchronisationSteps(ProgramContext& context);
 
 // Configuration mode ("-c"): hide the console and show the configuration window until it is closed.
-void ConfigurationMode(ProgramContext& context);
+// Without a `window` of its own the process is replaced by kProgramaConfiguracao from the program
+// folder, given the same `arguments` (those after the program's name); when that program is missing or
+// cannot be started, the log and the console say so.
+void ConfigurationMode(ConfigurationWindow window, const std::vector<std::string>& arguments);
 
 }  // namespace orbelo

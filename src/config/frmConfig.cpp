@@ -119,7 +119,10 @@ TInteracaoConfig TInteracaoConfig::Padrao() {
     TInteracaoConfig interacao;
     interacao.mensagem = MensagemPadrao;
     interacao.escolheArquivo = EscolheArquivoPadrao;
-    interacao.registraAgendamento = RegistraAgendamento;
+    interacao.registraAgendamento = [](const std::string& pasta, int32_t minutos) {
+        // The window keeps painting while the registration waits.
+        return RegistraAgendamento(pasta, minutos, [] { QCoreApplication::processEvents(); });
+    };
     return interacao;
 }
 

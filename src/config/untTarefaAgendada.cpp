@@ -1,6 +1,5 @@
 #include "config/untTarefaAgendada.h"
 
-#include <QCoreApplication>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -316,10 +315,7 @@ bool TExecutorAgendamento::existeArquivo(const std::string& caminho) {
 }
 
 bool TExecutorAgendamento::executaBatOculto(const std::string& caminho, int segundos) {
-    // The window keeps painting while the batch file runs.
-    return platform::RunHiddenBatchAndWait(caminho, segundos, [] {
-        if (QCoreApplication::instance()) QCoreApplication::processEvents();
-    });
+    return platform::RunHiddenBatchAndWait(caminho, segundos, FAoEsperar);
 }
 
 namespace {
@@ -481,8 +477,8 @@ TAgendamento::Situacao ConsultaAgendamento(const std::string& pasta) {
     return TAgendamento(platform::DetectScheduler(), executor).Consulta(pasta);
 }
 
-std::string RegistraAgendamento(const std::string& pasta, int32_t minutos) {
-    TExecutorAgendamento executor;
+std::string RegistraAgendamento(const std::string& pasta, int32_t minutos, std::function<void()> aoEsperar) {
+    TExecutorAgendamento executor(std::move(aoEsperar));
     TAgendamento agendamento(platform::DetectScheduler(), executor);
     return agendamento.Registra(pasta, minutos);
 }

@@ -4,7 +4,9 @@
 // timer with its service or, where systemd is not running, a line of the user's crontab. The texts are
 // pure functions; TAgendamento writes and registers them through a replaceable executor.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TDateTime.h"
@@ -36,6 +38,8 @@ std::string LinhaCron(const std::string& pasta, int32_t minutos);
 // What registering needs from the system. Tests replace it and read what would have run.
 class TExecutorAgendamento {
 public:
+    // `aoEsperar` runs about once a second while a wait lasts (the window keeps painting meanwhile).
+    explicit TExecutorAgendamento(std::function<void()> aoEsperar = {}) : FAoEsperar(std::move(aoEsperar)) {}
     virtual ~TExecutorAgendamento() = default;
     virtual platform::CommandResult executa(const std::vector<std::string>& argv, const std::string& entrada);
     // Creates the folder when missing and replaces the file in one step.
@@ -44,6 +48,9 @@ public:
     virtual bool existeArquivo(const std::string& caminho);
     // Windows: runs the batch file hidden and waits (bounded) until it has removed itself.
     virtual bool executaBatOculto(const std::string& caminho, int segundos);
+
+private:
+    std::function<void()> FAoEsperar;
 };
 
 class TAgendamento {
@@ -73,8 +80,10 @@ private:
     TExecutorAgendamento& FExecutor;
 };
 
-// Registers the schedule of the program folder on this machine. The configuration window calls it.
-std::string RegistraAgendamento(const std::string& pasta, int32_t minutos);
+// Registers the schedule of the program folder on this machine. The configuration window calls it, with
+// what to do while it waits (see TExecutorAgendamento).
+std::string RegistraAgendamento(const std::string& pasta, int32_t minutos,
+                                std::function<void()> aoEsperar = {});
 // Looks up the schedule of the program folder on this machine.
 TAgendamento::Situacao ConsultaAgendamento(const std::string& pasta);
 

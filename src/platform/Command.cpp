@@ -1,6 +1,11 @@
 #include "platform/Command.h"
 
-#ifndef _WIN32
+#include <cerrno>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +22,41 @@ extern char** environ;
 #endif
 
 namespace orbelo::platform {
+
+namespace {
+
+// The null-terminated argument vector of the exec and spawn calls; it points into `argv`.
+std::vector<char*> ArgumentVector(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+}  // namespace
+
+int ReplaceProcess(const std::string& path, const std::vector<std::string>& arguments) {
+    // What was written but not yet flushed would be lost with the process image.
+    std::fflush(nullptr);
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> args = ArgumentVector(argv);
+#ifdef _WIN32
+    // The runtime starts the program and ends this process.
+    _execv(path.c_str(), args.data());
+#else
+    ::execv(path.c_str(), args.data());
+#endif
+    return errno;
+}
+
+std::string ExecutableFileName(const std::string& name) {
+#ifdef _WIN32
+    return name + ".exe";
+#else
+    return name;
+#endif
+}
 
 #ifdef _WIN32
 
@@ -75,9 +114,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
     posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
     posix_spawn_file_actions_adddup2(&actions, out.write.get(), 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    std::vector<char*> args = ArgumentVector(argv);
     // A group of its own, so that a program that overruns the bound is killed with its children.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -22,4 +22,12 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 // True when `program` is found on PATH as an executable file.
 bool ProgramOnPath(const std::string& program);
 
+// The file name of the executable called `name` on this system ("name", or "name.exe" on Windows).
+std::string ExecutableFileName(const std::string& name);
+
+// Replaces the running process with the program at `path` (no PATH lookup), passing `path` as its
+// name and `arguments` after it; standard streams and environment carry over. Returns only when the
+// program could not be started, with the system's error number.
+int ReplaceProcess(const std::string& path, const std::vector<std::string>& arguments);
+
 }  // namespace orbelo::platform

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "config/frmConfig.h"
+#include "platform/Command.h"
 #include "platform/Shortcut.h"
 #include "support/ProgramRun.h"
 #include "support/TempDir.h"
@@ -23,6 +25,8 @@ using test::WriteFile;
 namespace fs = std::filesystem;
 
 const fs::path kBuiltProgram = fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbelo";
+// The same program with the configuration window, which "-c" hands over to.
+const fs::path kBuiltConfigProgram = fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbeloConfig";
 
 const char* const kNewSettingsFile =
     "[Config]\n"
@@ -52,7 +56,14 @@ unsigned ModeOf(const fs::path& file) {
     return st.st_mode & 0777;
 }
 
-// A temporary program folder with a copy of the built program, started from another folder.
+// Every file of a folder with its content.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder)) contents[entry.path().filename()] = ReadFile(entry.path());
+    return contents;
+}
+
+// A temporary program folder with copies of the two built programs, started from another folder.
 class EntryPointTest : public ::testing::Test {
 protected:
     void install(const std::string& folderName) {
@@ -60,7 +71,9 @@ protected:
         fs::create_directories(folder);
         program = folder / "IntegracaoOrbelo";
         fs::copy_file(kBuiltProgram, program);
+        fs::copy_file(kBuiltConfigProgram, configProgram());
     }
+    fs::path configProgram() const { return folder / "IntegracaoOrbeloConfig"; }
     Outcome run(const std::vector<std::string>& args = {}) {
         return RunProgramIn(program, args, root.path());
     }
@@ -145,6 +158,53 @@ TEST_F(EntryPointTest, ConfigurationModeWithoutADisplayExplainsInsteadOfAborting
     }
     EXPECT_EQ(ReadFile(settings()), kNewSettingsFile);
     EXPECT_FALSE(fs::exists(launcher()));
+}
+
+TEST_F(EntryPointTest, ConfigurationModeWithoutTheWindowProgramSaysSoAndChangesNothingElse) {
+    install("IntegracaoOrbelo");
+    WriteFile(settings(), "[Config]\nBase=/dados/empresa.fdb\nTempo=5\n");
+    const std::string looked = (fs::canonical(folder) / "IntegracaoOrbeloConfig").string();
+    struct Case {
+        const char* quem;
+        void (*prepare)(const fs::path& configProgram);
+        std::string motivo;
+    } cases[] = {
+        {"missing", [](const fs::path& p) { fs::remove(p); }, "não existe"},
+        {"not executable", [](const fs::path& p) { fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write); },
+         "não tem permissão de execução"},
+        {"not a program", [](const fs::path& p) { WriteFile(p, "nothing to run\n"); fs::permissions(p, fs::perms::owner_all); },
+         "não pôde ser iniciado (Exec format error)"},
+    };
+    for (const Case& c : cases) {
+        c.prepare(configProgram());
+        fs::remove(log());
+        const auto before = FolderContents(folder);
+        Outcome o = run({"-c", "more"});
+        const std::string texto = "A janela de configuração (-c) não pôde ser aberta: o programa " + looked + " " +
+                                  c.motivo + ". Ele é instalado junto com o IntegracaoOrbelo, na mesma pasta; "
+                                  "reinstale o programa.";
+        EXPECT_EQ(o.exitCode, 0) << c.quem;
+        EXPECT_EQ(o.out, texto + "\n") << c.quem;
+        EXPECT_EQ(o.err, "") << c.quem;
+        EXPECT_EQ(LogMessages(log()), std::vector<std::string>{texto}) << c.quem;
+        auto after = FolderContents(folder);
+        after.erase("log.txt");
+        EXPECT_EQ(after, before) << c.quem;
+        fs::remove(configProgram());
+        fs::copy_file(kBuiltConfigProgram, configProgram());
+    }
+}
+
+// The scheduled runs start the program without the window toolkit, whose libraries would otherwise be
+// loaded and bound at every start.
+TEST(BuiltPrograms, OnlyTheProgramWithTheWindowLinksTheWindowToolkit) {
+    const platform::CommandResult scheduled = platform::RunCommand({"readelf", "-d", kBuiltProgram.string()});
+    if (!scheduled.started) GTEST_SKIP() << "readelf is not installed";
+    ASSERT_TRUE(scheduled.ok()) << scheduled.output;
+    EXPECT_NE(scheduled.output.find("libcurl"), std::string::npos) << scheduled.output;
+    EXPECT_EQ(scheduled.output.find("libQt"), std::string::npos) << scheduled.output;
+    const platform::CommandResult window = platform::RunCommand({"readelf", "-d", kBuiltConfigProgram.string()});
+    EXPECT_NE(window.output.find("libQt6Widgets"), std::string::npos) << window.output;
 }
 
 TEST_F(EntryPointTest, HelpAndVersionOnlyInform) {
