@@ -358,10 +358,9 @@ struct InputMessage {
 };
 
 InputMessage BuildInput(Firebird::ThrowStatusWrapper* st, IAttachment* att, ITransaction* tra,
-                        IStatement* stmt, const std::vector<const Param*>& params,
+                        IMessageMetadata* described, const std::vector<const Param*>& params,
                         const std::string& charset) {
     InputMessage in;
-    fb::Handle<IMessageMetadata> described(stmt->getInputMetadata(st));
     const unsigned count = described->getCount(st);
     if (count == 0) return in;
 
@@ -641,11 +640,37 @@ void Param::Clear() {
 
 TFDRavikQuery::TFDRavikQuery(Connection& connection) : connection_(&connection) {}
 
+namespace {
+
+// What a prepared statement is: its kind, its parameters and its result columns, described once.
+struct StatementShape {
+    unsigned type = 0;
+    fb::Handle<IMessageMetadata> in;
+    fb::Handle<IMessageMetadata> out;
+    unsigned outCount = 0;
+    unsigned outLength = 0;
+    std::vector<Column> columns;
+};
+
+StatementShape DescribeStatement(Firebird::ThrowStatusWrapper* st, IStatement* stmt, const std::string& charset) {
+    StatementShape shape;
+    shape.type = stmt->getType(st);
+    shape.in.reset(stmt->getInputMetadata(st));
+    shape.out.reset(stmt->getOutputMetadata(st));
+    shape.outCount = shape.out->getCount(st);
+    shape.outLength = shape.out->getMessageLength(st);
+    shape.columns = Describe(st, shape.out.get(), charset);
+    return shape;
+}
+
+}  // namespace
+
 // The statement kept for KeepPrepared, with the text and the attachment it was prepared for.
 struct TFDRavikQuery::Prepared {
     fb::Handle<IStatement> statement;
     std::string text;
     uint64_t attachment = 0;
+    StatementShape shape;
 };
 
 // The forward-only result: its snapshot, the statement, the open result set and the buffer of one row.
@@ -777,14 +802,15 @@ void TFDRavikQuery::openCursor(const std::string& dbText, const std::string& cou
                                          " parameter(s) but its text names " + std::to_string(bound.size()));
                 return stmt;
             };
-            k->statement = prepare(dbText);
-            // The rows are counted first, in the same snapshot, so the count is that of the rows read.
+            // The rows are counted first, in the same snapshot, so the count is that of the rows read;
+            // when there are none, the statement itself is not even prepared.
             std::string inner = countText;
             while (!inner.empty() && (inner.back() == ';' || std::isspace(static_cast<unsigned char>(inner.back()))))
                 inner.pop_back();
             {
                 fb::Handle<IStatement> counter = prepare("select count(*) from (" + inner + "\n)");
-                InputMessage in = BuildInput(st, att, tr, counter.get(), bound, charset);
+                InputMessage in = BuildInput(st, att, tr, fb::Handle<IMessageMetadata>(counter->getInputMetadata(st)).get(),
+                                             bound, charset);
                 fb::Handle<IMessageMetadata> out(counter->getOutputMetadata(st));
                 const std::vector<Column> cols = Describe(st, out.get(), charset);
                 std::vector<unsigned char> buf(out->getMessageLength(st));
@@ -796,7 +822,15 @@ void TFDRavikQuery::openCursor(const std::string& dbText, const std::string& cou
                 counter->free(st);
                 counter.forget();
             }
-            InputMessage in = BuildInput(st, att, tr, k->statement.get(), bound, charset);
+            if (count == 0) {
+                k->snapshot->commit(st);
+                k->snapshot.forget();
+                return;
+            }
+            k->statement = prepare(dbText);
+            InputMessage in = BuildInput(st, att, tr,
+                                         fb::Handle<IMessageMetadata>(k->statement->getInputMetadata(st)).get(),
+                                         bound, charset);
             k->out.reset(k->statement->getOutputMetadata(st));
             k->columns = Describe(st, k->out.get(), charset);
             k->buffer.assign(k->out->getMessageLength(st), 0);
@@ -897,31 +931,32 @@ void TFDRavikQuery::run(bool wantRows) {
                                              dbText.c_str(), static_cast<unsigned>(c.params.dialect),
                                              IStatement::PREPARE_PREFETCH_METADATA));
                 IStatement* const stmt = reused ? prepared_->statement.get() : fresh.get();
-                const unsigned type = stmt->getType(st);
+                StatementShape described;
+                if (!reused) described = DescribeStatement(st, stmt, charset);
+                const StatementShape& shape = reused ? prepared_->shape : described;
+                const unsigned type = shape.type;
                 if (type == isc_info_sql_stmt_start_trans || type == isc_info_sql_stmt_commit ||
                     type == isc_info_sql_stmt_rollback)
                     throw EDatabaseError(
                         "Transaction statements are not run as queries; use the connection's "
                         "transaction operations");
                 {
-                    fb::Handle<IMessageMetadata> described(stmt->getInputMetadata(st));
-                    const unsigned expected = described->getCount(st);
+                    const unsigned expected = shape.in->getCount(st);
                     if (expected != bound.size())
                         throw EDatabaseError("The statement expects " + std::to_string(expected) +
                                              " parameter(s) but its text names " +
                                              std::to_string(bound.size()));
                 }
-                InputMessage in = BuildInput(st, att, tr.get(), stmt, bound, charset);
+                InputMessage in = BuildInput(st, att, tr.get(), shape.in.get(), bound, charset);
 
-                fb::Handle<IMessageMetadata> out(stmt->getOutputMetadata(st));
-                const unsigned outCount = out->getCount(st);
+                IMessageMetadata* const out = shape.out.get();
+                const unsigned outCount = shape.outCount;
                 if (wantRows && outCount == 0) throw EDatabaseError("The statement returns no result set");
-                const std::vector<Column> cols = Describe(st, out.get(), charset);
-                std::vector<unsigned char> buf(out->getMessageLength(st));
+                const std::vector<Column>& cols = shape.columns;
+                std::vector<unsigned char> buf(shape.outLength);
 
                 if (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) {
-                    fb::Handle<IResultSet> rs(
-                        stmt->openCursor(st, tr.get(), in.meta.get(), in.data(), out.get(), 0));
+                    fb::Handle<IResultSet> rs(stmt->openCursor(st, tr.get(), in.meta.get(), in.data(), out, 0));
                     if (wantRows) {
                         while (rs->fetchNext(st, buf.data()) == IStatus::RESULT_OK)
                             rows.push_back(DecodeRow(st, att, tr.get(), cols, buf.data()));
@@ -929,11 +964,13 @@ void TFDRavikQuery::run(bool wantRows) {
                     rs->close(st);
                     rs.forget();
                 } else {
-                    stmt->execute(st, tr.get(), in.meta.get(), in.data(), outCount ? out.get() : nullptr,
+                    stmt->execute(st, tr.get(), in.meta.get(), in.data(), outCount ? out : nullptr,
                                   outCount ? buf.data() : nullptr);
                     if (wantRows) rows.push_back(DecodeRow(st, att, tr.get(), cols, buf.data()));
                 }
-                affected = static_cast<int>(stmt->getAffectedRecords(st));
+                // Counted for a statement run for its changes only.
+                if (!wantRows) affected = static_cast<int>(stmt->getAffectedRecords(st));
+                for (const Column& col : cols) columns.push_back(col.name);
                 if (!KeepPrepared) {
                     fresh->free(st);
                     fresh.forget();
@@ -942,9 +979,9 @@ void TFDRavikQuery::run(bool wantRows) {
                     prepared_->statement = std::move(fresh);
                     prepared_->text = dbText;
                     prepared_->attachment = c.attachments;
+                    prepared_->shape = std::move(described);
                 }
                 tr.commit(st);
-                for (const Column& col : cols) columns.push_back(col.name);
             },
             charset);
     } catch (...) {

@@ -109,7 +109,8 @@ public:
     // statement opens: commits and rollbacks of the connection's transaction leave the cursor open, and
     // what is written meanwhile (by this connection too) does not show in it. RecordCount() is the
     // number of rows of that snapshot, counted when it opens; First() is allowed only on the first row.
-    // The snapshot ends with the last row, Close(), the next statement or the query's end.
+    // The snapshot ends with the last row, Close(), the next statement or the query's end. A result
+    // without rows has no columns either: the statement itself is not prepared when the count is 0.
     bool Unidirectional = false;
     // When true, the statement prepared for a text is kept and run again, with new parameter values,
     // while the text and the attachment stay the same: one prepare for a statement run once per record.
