@@ -67,6 +67,111 @@ void sql(const fs::path& database, const std::string& text, const fs::path& scra
           quoted(scratch / "isql.out") + " 2>&1 || { cat " + quoted(scratch / "isql.out") + " >&2; exit 1; }");
 }
 
+// Starts the program from a small process forked before the benchmark holds anything in memory. A
+// child's peak resident memory, as the system accounts it, includes the image that it was forked from
+// until it executes the program: forked from this process once it holds the requests of a pass, the
+// program would be charged for them.
+class Launcher {
+public:
+    struct Outcome {
+        int status = 0;
+        long peakKb = 0;
+        int64_t startNs = 0, endNs = 0;
+    };
+
+    // Before any other thread exists in this process: the launcher is single-threaded.
+    void start() {
+        int toLauncher[2], fromLauncher[2];
+        if (pipe(toLauncher) != 0 || pipe(fromLauncher) != 0) fail("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) fail("fork failed");
+        if (pid_ == 0) {
+            close(toLauncher[1]);
+            close(fromLauncher[0]);
+            serve(toLauncher[0], fromLauncher[1]);
+            _exit(0);
+        }
+        close(toLauncher[0]);
+        close(fromLauncher[1]);
+        out_ = toLauncher[1];
+        in_ = fromLauncher[0];
+    }
+
+    ~Launcher() {
+        if (pid_ > 0) {
+            close(out_);
+            close(in_);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Runs `program` with the environment `env`, its output into `console`.
+    Outcome run(const std::string& program, const std::string& console, const std::vector<std::string>& env) {
+        std::string frame = program + '\0' + console + '\0';
+        for (const auto& e : env) frame += e + '\0';
+        const uint32_t size = static_cast<uint32_t>(frame.size());
+        if (!writeAll(out_, &size, sizeof size) || !writeAll(out_, frame.data(), frame.size()))
+            fail("the launcher is gone");
+        Outcome o;
+        if (!readAll(in_, &o, sizeof o)) fail("the launcher is gone");
+        return o;
+    }
+
+private:
+    static bool writeAll(int fd, const void* data, size_t n) {
+        const char* p = static_cast<const char*>(data);
+        while (n > 0) {
+            const ssize_t w = ::write(fd, p, n);
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    static bool readAll(int fd, void* data, size_t n) {
+        char* p = static_cast<char*>(data);
+        while (n > 0) {
+            const ssize_t r = ::read(fd, p, n);
+            if (r <= 0) return false;
+            p += r;
+            n -= static_cast<size_t>(r);
+        }
+        return true;
+    }
+
+    [[noreturn]] static void serve(int in, int out) {
+        for (;;) {
+            uint32_t size = 0;
+            if (!readAll(in, &size, sizeof size)) _exit(0);
+            std::string frame(size, '\0');
+            if (!readAll(in, frame.data(), size)) _exit(0);
+            std::vector<char*> parts;
+            for (size_t at = 0; at < frame.size(); at = frame.find('\0', at) + 1) parts.push_back(frame.data() + at);
+            std::vector<char*> envp(parts.begin() + 2, parts.end());
+            envp.push_back(nullptr);
+            char* argv[] = {parts[0], nullptr};
+            Outcome o;
+            o.startNs = MonotonicNs();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const int fd = ::open(parts[1], O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                dup2(fd, 1);
+                dup2(fd, 2);
+                execve(parts[0], argv, envp.data());
+                _exit(127);
+            }
+            rusage usage{};
+            if (pid < 0 || wait4(pid, &o.status, 0, &usage) != pid) o.status = -1;
+            o.endNs = MonotonicNs();
+            o.peakKb = usage.ru_maxrss;
+            if (!writeAll(out, &o, sizeof o)) _exit(0);
+        }
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1, in_ = -1;
+};
+
 // The state of one scenario: both databases and the settings file (tokens included).
 struct Snapshot {
     fs::path folder;
@@ -101,6 +206,7 @@ public:
             << (live_ / "CENTRAL.FDB").string()
             << "\nTempo=5\nVersaoBD=2\nDataUltimaAtualizacao=\n\n[Integracao]\nDbPassword=masterkey\n"
                "ScramblerKeys=1234,5678,9012\n";
+        launcher_.start();  // before the responder's thread, and while this process is small
         responder_.start();
         // The first runs upgrade the schema, publish the sample and send the records whose store ids
         // were written back once more: after them a run has nothing to send.
@@ -171,32 +277,19 @@ public:
                                         "LANG=C.UTF-8"};
         if (const char* tmp = std::getenv("FIREBIRD_TMP")) env.push_back(std::string("FIREBIRD_TMP=") + tmp);
         if (const char* lock = std::getenv("FIREBIRD_LOCK")) env.push_back(std::string("FIREBIRD_LOCK=") + lock);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
         const std::string program = (folder_ / "IntegracaoOrbelo").string();
         const std::string console = (scratch_ / "console.txt").string();
         Run run;
-        const int64_t start = MonotonicNs();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            execve(program.c_str(), argv, envp.data());
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) != pid) fail("wait4 failed");
-        const int64_t end = MonotonicNs();
+        const Launcher::Outcome o = launcher_.run(program, console, env);
+        const int64_t start = o.startNs, end = o.endNs;
+        const int status = o.status;
+        if (status < 0) fail("the program could not be started");
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the program did not exit with 0");
         std::ifstream log(folder_ / "log.txt");
         std::string entry((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
         if (!entry.empty()) fail("the program logged an error: " + entry);
         run.seconds = static_cast<double>(end - start) / 1e9;
-        run.peakKb = usage.ru_maxrss;
+        run.peakKb = o.peakKb;
         auto received = responder_.take();
         if (!received.empty()) run.firstRequest = static_cast<double>(received.front().receivedNs - start) / 1e9;
         // The products pass: from the answer to the request before the first product request (the
@@ -235,6 +328,7 @@ public:
 private:
     Options o_;
     fs::path folder_, live_, scratch_;
+    Launcher launcher_;
     Responder responder_;
 };
 
