@@ -10,23 +10,23 @@ namespace orbelo {
 
 namespace {
 
-// The manufacturer is looked up per product rather than joined, so that the rows come in counter order
-// straight from the counter's index, one at a time, instead of being sorted all together first.
-constexpr const char* kTabelaAlterados = "PRODUTOS P";
+// The manufacturer is joined on the right of an outer join: the products stay the outer side, so that
+// the rows come in counter order straight from the counter's index, one at a time, instead of being
+// sorted all together first; its primary key finds the manufacturer of each.
+constexpr const char* kTabelaAlterados =
+    "PRODUTOS P left join FABRICANTES F on F.ID_FABRICANTE = P.ID_FABRICANTE";
 constexpr const char* kCamposAlterados =
     " P.ID_PRODUTO,P.ID_LINHA,P.POSSUIBENEFICIOCOMPRA,P.CODIGO,P.NOME,P.EAN,P.COMISSAO,P.USARPALM,"
     "P.PCOMINIMOVENDA,P.IPI,P.UNIDADE,P.OBSERVACAO,P.INATIVO,P.PRECOVENDA,P.CNM,P.ID_FABRICANTE,"
     "P.CONVERSAOBRUTO,P.CONVERSAO,P.PECASPORCAIXA,P.REFERENCIACAIXAPECA,P.PRECOVENDAFORA,P.USARFORCAVENDAWEB,"
     "P.DESCRICAOFORCAVENDAWEB,P.ID_INTEGRACAOTERCEIROS,P.ULTIMAATUALIZACAO,"
-    "(select f.id_integracaoterceiros from fabricantes f where f.id_fabricante = P.id_fabricante) "
-    "as id_categoriaintegracao";
+    "F.ID_INTEGRACAOTERCEIROS as id_categoriaintegracao";
 // Active web products, and the products the store knows that were made inactive or taken off the web
 // since: the store must hear that they are no longer available.
-// Only products with a manufacturer row, as the join with it gave.
+// Only products with a manufacturer row.
 constexpr const char* kCondicaoAlterados =
     "P.ULTIMAATUALIZACAO > :pUltimaAtualizacao and ((P.INATIVO <> 1 and P.USARFORCAVENDAWEB = 1) or "
-    "P.ID_INTEGRACAOTERCEIROS > 0) and exists (select 1 from fabricantes f where f.id_fabricante = "
-    "P.id_fabricante) ";
+    "P.ID_INTEGRACAOTERCEIROS > 0) and F.ID_FABRICANTE is not null ";
 
 constexpr const char* kCamposWeb =
     " ID_PRODUTO,ID_LINHA,POSSUIBENEFICIOCOMPRA,CODIGO,EAN,NOME,COMISSAO,USARPALM,PCOMINIMOVENDA,IPI,UNIDADE,"
