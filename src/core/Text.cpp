@@ -146,10 +146,6 @@ void ConvertRun(iconv_t cd, const char* in, size_t len, std::string& out, UnitLe
     out.append(buf, static_cast<size_t>(outPtr - buf));
 }
 
-}  // namespace
-
-namespace {
-
 // A code page read into UTF-8, resolved once per name. The ASCII-compatible code pages are single-byte
 // ones: each byte's UTF-8 form is looked up in a table that iconv filled once, byte by byte.
 struct Decoder {
@@ -230,7 +226,6 @@ std::string Utf8ToCodePage(const std::string& utf8, const std::string& codePage)
 
 // The code page to UTF-8. A byte that the code page does not define becomes "?". For UTF-8 and
 // NONE/OCTETS the bytes pass unchanged.
-
 std::string CodePageToUtf8(const std::string& bytes, const std::string& codePage) {
     const Decoder& d = DecoderFor(codePage);
     if (d.cp.kind != Kind::Iconv) return bytes;

@@ -663,6 +663,14 @@ StatementShape DescribeStatement(Firebird::ThrowStatusWrapper* st, IStatement* s
     return shape;
 }
 
+// A statement run with as many values as its text names parameters.
+void CheckParameterCount(Firebird::ThrowStatusWrapper* st, const StatementShape& shape, size_t named) {
+    const unsigned expected = shape.in->getCount(st);
+    if (expected != named)
+        throw EDatabaseError("The statement expects " + std::to_string(expected) +
+                             " parameter(s) but its text names " + std::to_string(named));
+}
+
 }  // namespace
 
 // The statement kept for KeepPrepared, with the text and the attachment it was prepared for.
@@ -680,8 +688,7 @@ struct TFDRavikQuery::Cursor {
     fb::Handle<ITransaction> snapshot;
     fb::Handle<IStatement> statement;
     fb::Handle<IResultSet> results;
-    fb::Handle<IMessageMetadata> out;
-    std::vector<Column> columns;
+    StatementShape shape;
     std::vector<unsigned char> buffer;
     // Rows read ahead of the one the caller is on: the engine reads a few rows in one go, with its
     // code and data still in the processor's caches, instead of one row between two requests of the
@@ -763,7 +770,7 @@ void TFDRavikQuery::readAhead() {
                         return;
                     }
                     k.ahead.push_back(
-                        DecodeRow(st, c.attachment.get(), k.snapshot.get(), k.columns, k.buffer.data()));
+                        DecodeRow(st, c.attachment.get(), k.snapshot.get(), k.shape.columns, k.buffer.data()));
                 }
             },
             c.params.charset);
@@ -789,17 +796,15 @@ void TFDRavikQuery::openCursor(const std::string& dbText, const std::string& cou
             k->attachment = c.attachments;
             k->snapshot.reset(c.beginSnapshot(st));
             ITransaction* tr = k->snapshot.get();
-            auto prepare = [&](const std::string& text) {
+            // Prepared and described; only a select, with as many values as its text names.
+            auto prepare = [&](const std::string& text, StatementShape& shape) {
                 fb::Handle<IStatement> stmt(att->prepare(st, tr, static_cast<unsigned>(text.size()), text.c_str(),
                                                          static_cast<unsigned>(c.params.dialect),
                                                          IStatement::PREPARE_PREFETCH_METADATA));
-                const unsigned type = stmt->getType(st);
-                if (type != isc_info_sql_stmt_select && type != isc_info_sql_stmt_select_for_upd)
+                shape = DescribeStatement(st, stmt.get(), charset);
+                if (shape.type != isc_info_sql_stmt_select && shape.type != isc_info_sql_stmt_select_for_upd)
                     throw EDatabaseError("Only a select is read forward one row at a time");
-                fb::Handle<IMessageMetadata> described(stmt->getInputMetadata(st));
-                if (described->getCount(st) != bound.size())
-                    throw EDatabaseError("The statement expects " + std::to_string(described->getCount(st)) +
-                                         " parameter(s) but its text names " + std::to_string(bound.size()));
+                CheckParameterCount(st, shape, bound.size());
                 return stmt;
             };
             // The rows are counted first, in the same snapshot, so the count is that of the rows read;
@@ -808,15 +813,13 @@ void TFDRavikQuery::openCursor(const std::string& dbText, const std::string& cou
             while (!inner.empty() && (inner.back() == ';' || std::isspace(static_cast<unsigned char>(inner.back()))))
                 inner.pop_back();
             {
-                fb::Handle<IStatement> counter = prepare("select count(*) from (" + inner + "\n)");
-                InputMessage in = BuildInput(st, att, tr, fb::Handle<IMessageMetadata>(counter->getInputMetadata(st)).get(),
-                                             bound, charset);
-                fb::Handle<IMessageMetadata> out(counter->getOutputMetadata(st));
-                const std::vector<Column> cols = Describe(st, out.get(), charset);
-                std::vector<unsigned char> buf(out->getMessageLength(st));
-                fb::Handle<IResultSet> rs(counter->openCursor(st, tr, in.meta.get(), in.data(), out.get(), 0));
+                StatementShape shape;
+                fb::Handle<IStatement> counter = prepare("select count(*) from (" + inner + "\n)", shape);
+                InputMessage in = BuildInput(st, att, tr, shape.in.get(), bound, charset);
+                std::vector<unsigned char> buf(shape.outLength);
+                fb::Handle<IResultSet> rs(counter->openCursor(st, tr, in.meta.get(), in.data(), shape.out.get(), 0));
                 if (rs->fetchNext(st, buf.data()) == IStatus::RESULT_OK)
-                    count = DecodeRow(st, att, tr, cols, buf.data()).at(0).i;
+                    count = DecodeRow(st, att, tr, shape.columns, buf.data()).at(0).i;
                 rs->close(st);
                 rs.forget();
                 counter->free(st);
@@ -827,17 +830,14 @@ void TFDRavikQuery::openCursor(const std::string& dbText, const std::string& cou
                 k->snapshot.forget();
                 return;
             }
-            k->statement = prepare(dbText);
-            InputMessage in = BuildInput(st, att, tr,
-                                         fb::Handle<IMessageMetadata>(k->statement->getInputMetadata(st)).get(),
-                                         bound, charset);
-            k->out.reset(k->statement->getOutputMetadata(st));
-            k->columns = Describe(st, k->out.get(), charset);
-            k->buffer.assign(k->out->getMessageLength(st), 0);
-            k->results.reset(k->statement->openCursor(st, tr, in.meta.get(), in.data(), k->out.get(), 0));
+            k->statement = prepare(dbText, k->shape);
+            InputMessage in = BuildInput(st, att, tr, k->shape.in.get(), bound, charset);
+            k->buffer.assign(k->shape.outLength, 0);
+            k->results.reset(
+                k->statement->openCursor(st, tr, in.meta.get(), in.data(), k->shape.out.get(), 0));
         },
         charset);
-    for (const Column& col : k->columns) columns_.push_back(col.name);
+    for (const Column& col : k->shape.columns) columns_.push_back(col.name);
     recordCount_ = static_cast<int>(count);
     cursor_ = std::move(k);
     active_ = true;
@@ -940,13 +940,7 @@ void TFDRavikQuery::run(bool wantRows) {
                     throw EDatabaseError(
                         "Transaction statements are not run as queries; use the connection's "
                         "transaction operations");
-                {
-                    const unsigned expected = shape.in->getCount(st);
-                    if (expected != bound.size())
-                        throw EDatabaseError("The statement expects " + std::to_string(expected) +
-                                             " parameter(s) but its text names " +
-                                             std::to_string(bound.size()));
-                }
+                CheckParameterCount(st, shape, bound.size());
                 InputMessage in = BuildInput(st, att, tr.get(), shape.in.get(), bound, charset);
 
                 IMessageMetadata* const out = shape.out.get();
