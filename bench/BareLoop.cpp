@@ -71,6 +71,35 @@ public:
         tpb.insert(tpb.end(), tags.begin(), tags.end());
         return att_->startTransaction(&st_, static_cast<unsigned>(tpb.size()), tpb.data());
     }
+    // The one integer (null reads as 0) that a one-row query gives, in `tra` or in a read-only
+    // transaction of its own.
+    int64_t singleInteger(const std::string& sql, ITransaction* tra = nullptr) {
+        try {
+            ITransaction* own = tra ? nullptr : begin({isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait});
+            ITransaction* t = tra ? tra : own;
+            IStatement* stmt = att_->prepare(&st_, t, 0, sql.c_str(), 1, IStatement::PREPARE_PREFETCH_METADATA);
+            IMessageMetadata* described = stmt->getOutputMetadata(&st_);
+            IMetadataBuilder* builder = described->getBuilder(&st_);
+            builder->setType(&st_, 0, SQL_INT64 + 1);
+            builder->setLength(&st_, 0, sizeof(int64_t));
+            builder->setScale(&st_, 0, 0);
+            IMessageMetadata* out = builder->getMetadata(&st_);
+            std::vector<unsigned char> row(out->getMessageLength(&st_));
+            stmt->execute(&st_, t, nullptr, nullptr, out, row.data());
+            short isNull = 0;
+            int64_t value = 0;
+            std::memcpy(&isNull, row.data() + out->getNullOffset(&st_, 0), sizeof isNull);
+            if (!isNull) std::memcpy(&value, row.data() + out->getOffset(&st_, 0), sizeof value);
+            out->release();
+            builder->release();
+            described->release();
+            stmt->free(&st_);
+            if (own) own->commit(&st_);
+            return value;
+        } catch (const FbException& e) {
+            fail(e);
+        }
+    }
     [[noreturn]] void fail(const FbException& e) {
         throw std::runtime_error("bare loop: " + Text(master_, e.getStatus()));
     }
@@ -183,15 +212,27 @@ double RunBareRead(const std::string& database, int firstProductId, int& rows) {
     Attachment att(database);
     ThrowStatusWrapper* st = att.st();
     rows = 0;
+    // The lowest counter among the rows, found before the clock starts: the read below selects by counter,
+    // as a pass does, so that the engine walks the counter's index in order.
+    const std::string first = std::to_string(firstProductId);
+    const std::string lowest = std::to_string(
+        att.singleInteger("select min(ULTIMAATUALIZACAO) from PRODUTOS where ID_PRODUTO >= " + first));
+    const std::string from =
+        " from PRODUTOS P left join FABRICANTES F on F.ID_FABRICANTE = P.ID_FABRICANTE where P.ULTIMAATUALIZACAO >= " +
+        lowest + " and P.ID_PRODUTO >= " + first + " and F.ID_FABRICANTE is not null";
     const int64_t start = MonotonicNs();
     try {
         ITransaction* tra = att.begin({isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait});
+        // What a pass must read at the least: the number of rows (its progress line shows it), then the
+        // rows in counter order with their manufacturer's store id.
+        att.singleInteger("select count(*)" + from, tra);
         const std::string sql =
-            "select ID_PRODUTO, ID_LINHA, POSSUIBENEFICIOCOMPRA, CODIGO, NOME, EAN, COMISSAO, USARPALM, "
-            "PCOMINIMOVENDA, IPI, UNIDADE, OBSERVACAO, INATIVO, PRECOVENDA, CNM, ID_FABRICANTE, CONVERSAOBRUTO, "
-            "CONVERSAO, PECASPORCAIXA, REFERENCIACAIXAPECA, PRECOVENDAFORA, USARFORCAVENDAWEB, "
-            "DESCRICAOFORCAVENDAWEB, ID_INTEGRACAOTERCEIROS, ULTIMAATUALIZACAO from PRODUTOS where ID_PRODUTO >= " +
-            std::to_string(firstProductId);
+            "select P.ID_PRODUTO, P.ID_LINHA, P.POSSUIBENEFICIOCOMPRA, P.CODIGO, P.NOME, P.EAN, P.COMISSAO, P.USARPALM, "
+            "P.PCOMINIMOVENDA, P.IPI, P.UNIDADE, P.OBSERVACAO, P.INATIVO, P.PRECOVENDA, P.CNM, P.ID_FABRICANTE, "
+            "P.CONVERSAOBRUTO, P.CONVERSAO, P.PECASPORCAIXA, P.REFERENCIACAIXAPECA, P.PRECOVENDAFORA, "
+            "P.USARFORCAVENDAWEB, P.DESCRICAOFORCAVENDAWEB, P.ID_INTEGRACAOTERCEIROS, P.ULTIMAATUALIZACAO, "
+            "F.ID_INTEGRACAOTERCEIROS" +
+            from + " order by P.ULTIMAATUALIZACAO";
         IStatement* stmt = att.get()->prepare(st, tra, 0, sql.c_str(), 1, IStatement::PREPARE_PREFETCH_METADATA);
         IMessageMetadata* out = stmt->getOutputMetadata(st);
         std::vector<unsigned char> row(out->getMessageLength(st));

@@ -3,7 +3,7 @@
 // built once and the answer read into one reused buffer, sending given requests one after another.
 // With a database, each create is followed by what the program must do for it at the least: one
 // prepared single-row UPDATE of the store id, committed on its own. And the read that every pass
-// needs before it sends anything: the changed rows, fetched forward in one read-only transaction.
+// needs before it sends anything: the changed rows, counted and fetched forward in one read-only transaction.
 #include <string>
 #include <vector>
 
@@ -20,10 +20,12 @@ struct WriteBack {
 double RunBareLoop(const std::string& baseUrl, const std::vector<ReceivedRequest>& requests,
                    const WriteBack* writeBack);
 
-// Seconds to read, from the embedded database, every product from `firstProductId` on with the
-// columns that a product's request is made of (the description's text included), as the cheapest
-// reader would: one statement, rows fetched forward, nothing else done with them. Returns the number
-// of rows read in `rows`.
+// Seconds to read, from the embedded database, every product from `firstProductId` on as a pass must
+// read its changed rows, and as the cheapest reader would: the rows counted first (the pass's progress
+// shows the count), then one statement selecting them by their change counter, in counter order, with
+// the columns that a product's request is made of (the description's text included) and the store id
+// of their manufacturer; rows fetched forward, nothing else done with them. Returns the number of rows
+// read in `rows`.
 double RunBareRead(const std::string& database, int firstProductId, int& rows);
 
 }  // namespace orbelo::bench

@@ -462,7 +462,8 @@ int main(int argc, char** argv) {
 
     std::cout << "\nproducts pass against the bare libcurl keep-alive loop sending the same bodies "
                  "(program / bare requests per second; goal at least 0.90), and against that loop plus a bare "
-                 "read of the same rows (one forward fetch of their columns and descriptions)\n";
+                 "read of the same rows as a pass must read them (counted, then fetched forward in counter order with their "
+                 "manufacturer, descriptions included)\n";
     std::printf("%-8s %7s %12s %12s %14s %12s %18s %10s\n", "pass", "N", "program s", "bare s", "program/bare",
                 "read s", "program/bare+read", "peak MB");
     for (int n : sizes) {
