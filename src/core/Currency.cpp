@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "core/Errors.h"
@@ -17,14 +18,22 @@ namespace orbelo {
 Currency Currency::FromDouble(double value) {
     if (!std::isfinite(value)) throw EConvertError("Invalid floating point value for a currency amount");
     if (value == 0) return Currency();
+    // Most amounts have at most four decimals. Then the nearest whole number of ten-thousandths reads
+    // back as the same double, and that decimal is the shortest text too: below 10^11 two different
+    // decimals of four places are always more than one step of the double apart.
+    if (std::fabs(value) < 1e11) {
+        const double tenThousandths = std::nearbyint(value * 10000);
+        if (tenThousandths / 10000 == value) return FromRaw(static_cast<int64_t>(tenThousandths));
+    }
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     if (res.ec != std::errc()) throw EConvertError("Invalid floating point value for a currency amount");
-    const std::string text(buf, res.ptr);  // e.g. "-1.23455e+00"
+    const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));  // e.g. "-1.23455e+00"
 
     const bool negative = text[0] == '-';
     const size_t e = text.find('e');
-    const int exponent = std::atoi(text.c_str() + e + 1);
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
     // Mantissa digits d1 d2 ... dn: value = 0.d1d2...dn * 10^(exponent + 1).
     uint64_t mantissa = 0;
     int count = 0;

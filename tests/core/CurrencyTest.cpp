@@ -35,6 +35,13 @@ TEST(Currency, FromDoubleRoundsHalfAwayFromZeroToTenThousandths) {
         {922337203685477.0, 9223372036854770000},
         {-922337203685477.0, -9223372036854770000},
         {1e14, 1000000000000000000},
+        {0.0001, 1},
+        {12345.6789, 123456789},
+        {12345.678900000003, 123456789},  // one step of the double above: the decimal meant is the same
+        {4503599627.3705, 45035996273705},
+        {99999999999.9999, 999999999999999},
+        {-99999999999.9999, -999999999999999},
+        {100000000000.0001, 1000000000000001},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value);
