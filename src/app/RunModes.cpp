@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "db/untHorizonteContadores.h"
 #include "db/untIdsLojaPendentes.h"
 #include "platform/Command.h"
 
@@ -32,8 +33,11 @@ void SynchronisationSteps(ProgramContext& context) {
     dm.carregaConfigBaseCel();
     dm.carregaConfigCelSig();
     WriteLine("Enviando para: " + Settings::StoreUrl() + "/web_api");
+    // A company database restored from a backup takes the watermarks back with it.
+    ConfereBaseRestaurada();
     dm.doLogarOrbeloCorp();
     context.Principal.doInicia();
+    AnotaHorizonteDoCiclo();
 }
 
 void ConfigurationMode(ConfigurationWindow window, const std::vector<std::string>& arguments) {

@@ -13,12 +13,6 @@ namespace orbelo {
 
 namespace {
 
-// Keys holding a decimal integer, loaded without an empty check (an empty value does not convert).
-struct ChaveInteira {
-    const char* chave;
-    int32_t TConfiguracoes::*campo;
-};
-
 // Keys holding a date and time ("dd/mm/yyyy hh:mm:ss", or a time alone such as "0" for day 0).
 struct ChaveDataHora {
     const char* chave;
@@ -35,19 +29,21 @@ const ChaveDataHora kChavesDataHora[] = {
     {"DataUltimaAtualizacaoConfiguracao", &TConfiguracoes::DataUltimaAtualizacaoConfiguracao},
 };
 
-const ChaveInteira kChavesInteiras[] = {
-    {"PrimeiraSincronizacaoRealizada", &TConfiguracoes::PrimeiraSincronizacaoRealizada},
-    {"UltimaAtualizacaoProdutos", &TConfiguracoes::UltimaAtualizacaoProdutos},
-    {"UltimaAtualizacaoFabricantes", &TConfiguracoes::UltimaAtualizacaoFabricantes},
-    {"UltimaAtualizacaoClientes", &TConfiguracoes::UltimaAtualizacaoClientes},
-    {"UltimaAtualizacaoOpcaoPagamento", &TConfiguracoes::UltimaAtualizacaoOpcaoPagamento},
-    {"UltimaAtualizacaoPedidoVenda", &TConfiguracoes::UltimaAtualizacaoPedidoVenda},
-    {"UltimaAtualizacaoStatusPedido", &TConfiguracoes::UltimaAtualizacaoStatusPedido},
-    {"UltimaAtualizacaoNotaFiscal", &TConfiguracoes::UltimaAtualizacaoNotaFiscal},
-    {"UltimaAtualizacaoMarcas", &TConfiguracoes::UltimaAtualizacaoMarcas},
-};
-
 }  // namespace
+
+const std::vector<TBaseDAO::ChaveDeContador>& TBaseDAO::ChavesDeContador() {
+    static const std::vector<ChaveDeContador> chaves = {
+        {"UltimaAtualizacaoProdutos", &TConfiguracoes::UltimaAtualizacaoProdutos},
+        {"UltimaAtualizacaoFabricantes", &TConfiguracoes::UltimaAtualizacaoFabricantes},
+        {"UltimaAtualizacaoClientes", &TConfiguracoes::UltimaAtualizacaoClientes},
+        {"UltimaAtualizacaoOpcaoPagamento", &TConfiguracoes::UltimaAtualizacaoOpcaoPagamento},
+        {"UltimaAtualizacaoPedidoVenda", &TConfiguracoes::UltimaAtualizacaoPedidoVenda},
+        {"UltimaAtualizacaoStatusPedido", &TConfiguracoes::UltimaAtualizacaoStatusPedido},
+        {"UltimaAtualizacaoNotaFiscal", &TConfiguracoes::UltimaAtualizacaoNotaFiscal},
+        {"UltimaAtualizacaoMarcas", &TConfiguracoes::UltimaAtualizacaoMarcas},
+    };
+    return chaves;
+}
 
 const std::vector<TBaseDAO::ChaveInicial>& TBaseDAO::ChavesIniciais() {
     static const std::vector<ChaveInicial> chaves = {
@@ -350,7 +346,9 @@ void TBaseDAO::carregaConfig(std::unique_ptr<TConfiguracoes>& configuracoes) {
         const std::string valor = valorDe(c.chave);
         if (!valor.empty()) cfg.*c.campo = StrToDateTime(valor);
     }
-    for (const ChaveInteira& c : kChavesInteiras) cfg.*c.campo = StrToInt(valorDe(c.chave));
+    // Integers are read without an empty check: an empty value does not convert.
+    cfg.PrimeiraSincronizacaoRealizada = StrToInt(valorDe("PrimeiraSincronizacaoRealizada"));
+    for (const ChaveDeContador& c : ChavesDeContador()) cfg.*c.campo = StrToInt(valorDe(c.chave));
     FQrBase->Close();
 }
 

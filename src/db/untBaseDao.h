@@ -50,6 +50,13 @@ public:
         const char* valor;  // nullptr: date and time of creation
     };
     static const std::vector<ChaveInicial>& ChavesIniciais();
+    // The keys that hold change counters of the company database (the outbound flows' watermarks), with
+    // the settings field each is read into.
+    struct ChaveDeContador {
+        const char* chave;
+        int32_t TConfiguracoes::*campo;
+    };
+    static const std::vector<ChaveDeContador>& ChavesDeContador();
 
     // Sync state per company database. The central database is shared by the companies of one ERP
     // installation, each with its own agent: every key above exists once as it always did (unscoped,

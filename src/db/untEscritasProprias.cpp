@@ -79,8 +79,8 @@ void TEscritasProprias::fechaArquivo() {
     FArquivo = -1;
 }
 
-void TEscritasProprias::grava() {
-    if (FBase.empty()) return;
+bool TEscritasProprias::grava() {
+    if (FBase.empty()) return true;
     std::string texto;
     for (const std::string& linha : FOutras) texto += linha;
     for (const auto& [contador, e] : FContadores) texto += Linha(FBase, e.tabela, contador, e.quando);
@@ -93,7 +93,9 @@ void TEscritasProprias::grava() {
             platform::ReplaceFileAtomically(Caminho(), texto, 0600);
     } catch (const std::exception&) {
         // Counters left in the file are dropped later; nothing is lost.
+        return false;
     }
+    return true;
 }
 
 void TEscritasProprias::anota(const std::string& tabela, int32_t contador) {
@@ -151,6 +153,14 @@ void TEscritasProprias::esquece(const std::string& tabela, int32_t marca) {
         }
     }
     if (mudou) grava();
+}
+
+bool TEscritasProprias::esqueceAcima(int32_t contador) {
+    carrega();
+    const auto acima = FContadores.upper_bound(contador);
+    if (acima == FContadores.end()) return true;
+    FContadores.erase(acima, FContadores.end());
+    return grava();
 }
 
 }  // namespace orbelo

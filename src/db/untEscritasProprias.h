@@ -37,6 +37,10 @@ public:
     // connection and transaction: called inside the transaction that wrote the row, before its commit,
     // so that no other write can come between.
     void anotaLinha(const std::string& tabela, const std::string& colunaChave, int32_t chave);
+    // Forgets every counter above `contador`, of every table: the company database went back to an
+    // earlier state, and the generator hands those counters out again to the ERP's own changes. False
+    // when the file could not be rewritten (the counters would come back with the next run).
+    bool esqueceAcima(int32_t contador);
     // Whether `contador` is one that an own write gave (counters come from one generator, so a counter
     // names one write in the whole database).
     bool contem(int32_t contador);
@@ -49,7 +53,7 @@ private:
         long long quando = 0;  // seconds since 1970
     };
     void carrega();
-    void grava();
+    bool grava();  // false when the file could not be rewritten
     void fechaArquivo();
 
     bool FLido = false;

@@ -9,14 +9,19 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/Console.h"
 #include "core/Format.h"
+#include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "db/FDRavikQuery.h"
 #include "db/dm.h"
+#include "db/untBaseDao.h"
+#include "db/untEscritasProprias.h"
 #include "platform/AtomicFile.h"
 
 namespace orbelo {
@@ -88,9 +93,15 @@ void LimpaAmostras(double agora) {
 // makes a later horizon older (the watermark held longer); a line cut short does not read. A generator
 // that has not moved since this process last noted it adds nothing: a transaction that starts later
 // gets the same horizon from the earlier sample.
+// The value this process last noted per file and company database.
+std::map<std::string, int64_t>& Anotados() {
+    static std::map<std::string, int64_t> anotados;
+    return anotados;
+}
+
 void GuardaAmostra(const std::string& base, double agora, int64_t valor) {
     const std::string caminho = InProgramFolder(kArquivo);
-    static std::map<std::string, int64_t> anotados;
+    std::map<std::string, int64_t>& anotados = Anotados();
     const std::string chave = caminho + '\n' + base;
     const auto anotado = anotados.find(chave);
     if (anotado != anotados.end() && anotado->second == valor) return;
@@ -110,7 +121,142 @@ void GuardaAmostra(const std::string& base, double agora, int64_t valor) {
     if (std::filesystem::file_size(caminho, erro) > kTamanhoAntesDeLimpar && !erro) LimpaAmostras(agora);
 }
 
+// Drops the samples of `base` above `valor`. False when the file could not be rewritten.
+bool EsqueceAmostrasAcima(const std::string& base, int64_t valor) {
+    const std::string caminho = InProgramFolder(kArquivo);
+    Anotados().erase(caminho + '\n' + base);
+    std::string texto;
+    bool mudou = false;
+    for (const Amostra& s : LeAmostras()) {
+        if (s.base == base && s.valor > valor) {
+            mudou = true;
+            continue;
+        }
+        texto += LinhaDaAmostra(s);
+    }
+    if (!mudou) return true;
+    try {
+        platform::ReplaceFileAtomically(caminho, texto, 0600);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+constexpr const char* kChaveHorizonteDoCiclo = "HorizonteDoUltimoCiclo";
+// The program folder's copy of the last cycle's horizon: "<company database>\t<horizon>" per line.
+constexpr const char* kArquivoCiclo = "IntegracaoOrbelo.ciclo";
+
+std::map<std::string, int32_t> LeHorizontesDoCiclo() {
+    std::map<std::string, int32_t> horizontes;
+    std::ifstream in(InProgramFolder(kArquivoCiclo), std::ios::binary);
+    std::string linha;
+    while (std::getline(in, linha)) {
+        const size_t tab = linha.rfind('\t');
+        int32_t valor = 0;
+        // A line that does not read whole counts as none.
+        if (tab == std::string::npos || !TryStrToInt(linha.substr(tab + 1), valor)) continue;
+        horizontes[linha.substr(0, tab)] = valor;
+    }
+    return horizontes;
+}
+
+// Replaces the note of `base` (the other company databases' lines kept). False when it cannot be written.
+bool GravaHorizonteDoCiclo(const std::string& base, int32_t valor) {
+    std::map<std::string, int32_t> horizontes = LeHorizontesDoCiclo();
+    horizontes[base] = valor;
+    std::string texto;
+    for (const auto& [b, v] : horizontes) texto += b + "\t" + std::to_string(v) + "\n";
+    try {
+        platform::ReplaceFileAtomically(InProgramFolder(kArquivoCiclo), texto, 0600);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void ConfereBaseRestaurada() {
+    TDataModule1& dm = DataModule1();
+    TConfiguracoes& config = dm.Config();
+    const auto anotados = LeHorizontesDoCiclo();
+    const auto anotado = anotados.find(dm.Base);
+    if (anotado == anotados.end() || anotado->second <= 0) return;  // no cycle noted yet
+    const int32_t visto = anotado->second;
+    int64_t gerador = 0;
+    std::optional<int32_t> naBase;
+    try {
+        db::TFDRavikQuery q(dm.FDConnection);
+        q.SQL.Add(
+            "select gen_id(gen_atualizacao, 0) as G, (select VALOR from INTEGRACAOESTADO where CHAVE = '" +
+            std::string(kChaveHorizonteDoCiclo) + "') as H from rdb$database");
+        q.Open();
+        gerador = q.FieldByName("G").AsLargeInt();
+        if (!q.FieldByName("H").IsNull()) naBase = q.FieldByName("H").AsInteger();
+        q.Close();
+    } catch (const std::exception&) {
+        return;  // no generator or no table of the agent's own yet: nothing to compare with
+    }
+    if (gerador >= visto && (!naBase || *naBase >= visto)) return;
+    const int32_t ate = static_cast<int32_t>(
+        std::clamp<int64_t>(std::min<int64_t>(gerador, naBase.value_or(gerador)), 0, INT32_MAX));
+    const std::string inicio =
+        "A base de dados da empresa voltou a um estado anterior (uma cópia de segurança foi restaurada?): o "
+        "último ciclo anotado nela vai até o contador de alterações " +
+        std::to_string(ate) + ", e a integração já tinha ido até o " + std::to_string(visto) + ". ";
+    // Whatever makes counters above `ate` look handled goes first, the watermarks next, the note last.
+    if (!EscritasProprias().esqueceAcima(ate) || !EsqueceAmostrasAcima(dm.Base, ate)) {
+        const std::string texto = inicio + "As anotações da pasta do programa (" + TEscritasProprias::kArquivo +
+                                  ", " + kArquivo +
+                                  ") não puderam ser regravadas; as marcas de sincronização ficam como estão "
+                                  "até a próxima execução.";
+        GravaLog(texto);
+        WriteLine(texto);
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> chaves;
+    std::string marcas;
+    for (const TBaseDAO::ChaveDeContador& c : TBaseDAO::ChavesDeContador()) {
+        if (config.*c.campo <= ate) continue;
+        marcas += (marcas.empty() ? "" : ", ") + std::string(c.chave) + " " + std::to_string(config.*c.campo);
+        chaves.emplace_back(c.chave, std::to_string(ate));
+    }
+    if (!chaves.empty()) dm.BaseCentral().AtualizaChavesRavikForcaVenda(chaves);
+    for (const TBaseDAO::ChaveDeContador& c : TBaseDAO::ChavesDeContador())
+        config.*c.campo = std::min(config.*c.campo, ate);
+    // Not written: the next run finds the same and does what is left, which is nothing.
+    GravaHorizonteDoCiclo(dm.Base, ate);
+    const std::string marcasDepois =
+        marcas.empty() ? std::string("As marcas de sincronização já estavam abaixo dele.")
+                       : "As marcas de sincronização voltam para " + std::to_string(ate) + " (eram " + marcas +
+                             "): o que mudou na base depois disso é enviado à loja de novo.";
+    const std::string texto = inicio + marcasDepois +
+                              " Registros criados na loja depois da cópia não têm mais o id da loja na base: se "
+                              "forem alterados, serão criados de novo na loja.";
+    GravaLog(texto);
+    WriteLine(texto);
+}
+
+void AnotaHorizonteDoCiclo() {
+    TDataModule1& dm = DataModule1();
+    // Inside a transaction still open the note would wait for its commit: left for the next cycle.
+    if (dm.transacaoAtiva()) return;
+    const int32_t horizonte = HorizonteDosContadores(dm.FDConnection, dm.Base);
+    const auto anotados = LeHorizontesDoCiclo();
+    const auto anotado = anotados.find(dm.Base);
+    if (horizonte <= 0 || (anotado != anotados.end() && horizonte <= anotado->second)) return;
+    try {
+        db::TFDRavikQuery q(dm.FDConnection);
+        q.SQL.Add("update or insert into INTEGRACAOESTADO (CHAVE, VALOR) values ('" +
+                  std::string(kChaveHorizonteDoCiclo) + "', :pValor) matching (CHAVE)");
+        q.ParamByName("pValor").SetInteger(horizonte);
+        q.ExecSQL();
+    } catch (const std::exception&) {
+        return;  // without this note a restore is recognised from the one before
+    }
+    GravaHorizonteDoCiclo(dm.Base, horizonte);
+}
 
 int32_t HorizonteDosContadores() {
     try {

@@ -35,6 +35,27 @@ int32_t HorizonteDosContadores();
 // The same on a given connection to the company database at `base` (as configured).
 int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base);
 
+// The company database going back to an earlier state: a backup restored, or an older copy put in its
+// place. Its generator then hands out again counters that the flows' watermarks have already passed, so
+// every change the ERP made would be skipped, without a word, until the counter climbed past them, and
+// the changes made before it did would never be sent.
+//
+// So the horizon at the end of each completed cycle is noted twice: in the company database
+// (INTEGRACAOESTADO), which goes back with it, and in the program folder ("IntegracaoOrbelo.ciclo", one
+// line per company database), beside the notes that hold counters of the agent's own. A company
+// database whose note is below the folder's, or whose generator is below it, went back.
+// ConfereBaseRestaurada (before the flows, with the sync state loaded) then forgets the agent's
+// own-write counters and the horizon samples above the company database's note (the generator gives
+// those counters again), takes every watermark above it back down to it, notes it in the folder, and
+// says so in the log and on the console: the flows then send everything that changed since that
+// cycle, from the state the database is in now. A run stopped halfway finds the same and does what is
+// left. A failure to rewrite the notes leaves the watermarks alone (said in the log); a failure to
+// write the sync state is raised.
+void ConfereBaseRestaurada();
+// At the end of a completed cycle: notes the horizon, company database first, when it moved past the
+// folder's note. A note that cannot be written is left for the next cycle.
+void AnotaHorizonteDoCiclo();
+
 // The watermark that a pass may keep: the last counter sent, held at the horizon, never below where the
 // pass started.
 int32_t MarcaDaguaSegura(int32_t inicial, int32_t ultimaEnviada, int32_t horizonte);

@@ -216,5 +216,76 @@ TEST_F(SyncRunTest, MissingSettingIsLoggedNamingVariableAndKey) {
     EXPECT_TRUE(pedidos().empty());
 }
 
+// The company database restored from a backup taken after the first cycle: its generator hands out again
+// the counters of the lost time, which the watermarks had passed, one of them the counter of a store id
+// written back in that time. Every change made after the restore is sent all the same, the log and the
+// console say what happened, and the next cycle has nothing more to say or send.
+TEST_F(SyncRunTest, ChangesMadeAfterTheCompanyDatabaseIsRestoredFromABackupAreSent) {
+    ASSERT_EQ(run().exitCode, 0);
+    const fs::path copia = root.path() / "copia.fdb";
+    fs::copy_file(erp, copia);
+
+    // Work that the backup does not hold: a new product (created in the store, its id written back) and
+    // a changed one.
+    SqlCheck(erp).exec(
+        {"insert into PRODUTOS (ID_PRODUTO, CODIGO, NOME, EAN, CNM, UNIDADE, ID_LINHA, "
+         "ID_FABRICANTE, ID_CATEGORIA, MARCA, PRECOVENDA, USARPALM, USARFORCAVENDAWEB, INATIVO) "
+         "select 199, '1999', 'Doce de Leite 400g', EAN, CNM, UNIDADE, ID_LINHA, ID_FABRICANTE, "
+         "ID_CATEGORIA, MARCA, PRECOVENDA, 1, 1, 0 from PRODUTOS where ID_PRODUTO = 101",
+         "update PRODUTOS set NOME = 'Queijo Minas Frescal 1kg' where ID_PRODUTO = 101"});
+    ASSERT_EQ(run().exitCode, 0);
+    ASSERT_NE(SqlCheck(erp).scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = 199"), "");
+    const int marcaPerdida = std::stoi(chave("UltimaAtualizacaoProdutos"));
+    const std::string proprias = ReadFile(folder / "IntegracaoOrbelo.proprios");
+
+    fs::copy_file(copia, erp, fs::copy_options::overwrite_existing);
+    const std::vector<std::pair<int, std::string>> mudancas = {
+        {102, "Requeijão Cremoso 250g"}, {103, "Manteiga com Sal 500g"}, {107, "Queijo Parmesão 50g"}};
+    for (const auto& [id, nome] : mudancas)
+        SqlCheck(erp).exec(
+            {"update PRODUTOS set NOME = '" + nome + "' where ID_PRODUTO = " + std::to_string(id)});
+    // The scenario: every new counter is one that the watermark had passed or that an own write had
+    // given in the lost time; both kinds occur.
+    int passados = 0, proprios = 0;
+    for (const auto& [id, nome] : mudancas) {
+        const std::string contador = SqlCheck(erp).scalar(
+            "select ULTIMAATUALIZACAO from PRODUTOS where ID_PRODUTO = " + std::to_string(id));
+        if (std::stoi(contador) <= marcaPerdida)
+            ++passados;
+        else if (contem(proprias, "\tPRODUTOS\t" + contador + "\t"))
+            ++proprios;
+        else
+            ADD_FAILURE() << id << ": counter " << contador << " would be sent anyway";
+    }
+    EXPECT_GT(passados, 0);
+    EXPECT_GT(proprios, 0) << proprias;
+
+    sim.clearRequests();
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    for (const auto& [id, nome] : mudancas) {
+        const std::string idLoja = SqlCheck(erp).scalar(
+            "select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = " + std::to_string(id));
+        const auto produto = sim.record("products", std::stoll(idLoja));
+        ASSERT_TRUE(produto.has_value()) << id;
+        EXPECT_EQ((*produto)["name"], nome) << id;
+    }
+    const std::vector<std::string> entradas = log();
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_TRUE(contem(entradas[0], "A base de dados da empresa voltou a um estado anterior")) << entradas[0];
+    EXPECT_TRUE(contem(entradas[0], "UltimaAtualizacaoProdutos " + std::to_string(marcaPerdida)))
+        << entradas[0];
+    EXPECT_TRUE(contem(o.out, "A base de dados da empresa voltou a um estado anterior")) << o.out;
+    EXPECT_GT(std::stoi(chave("UltimaAtualizacaoProdutos")), 0);
+
+    sim.clearRequests();
+    const Outcome depois = run();
+    EXPECT_EQ(depois.exitCode, 0);
+    EXPECT_EQ(log().size(), 1u);
+    EXPECT_FALSE(contem(depois.out, "voltou a um estado anterior")) << depois.out;
+    for (const std::string& pedido : pedidos())
+        EXPECT_NE(pedido.rfind("PUT /web_api/products", 0), 0u) << pedido;
+}
+
 }  // namespace
 }  // namespace orbelo
