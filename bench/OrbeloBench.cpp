@@ -240,7 +240,8 @@ public:
     // they were written with (the counters of the program's own writes name rows of that database), so
     // they go with each snapshot.
     static constexpr const char* kEstadoDaPasta[] = {"IntegracaoOrbelo.ini", "IntegracaoOrbelo.proprios",
-                                                     "IntegracaoOrbelo.idsloja", "IntegracaoOrbelo.contadores"};
+                                                     "IntegracaoOrbelo.idsloja", "IntegracaoOrbelo.contadores",
+                                                     "IntegracaoOrbelo.ciclo"};
 
     void save(const std::string& name) {
         const fs::path to = o_.work / "snapshots" / name;
