@@ -27,6 +27,7 @@ std::string MotivoSemJanela(int erro) {
 void SynchronisationSteps(ProgramContext& context) {
     TDataModule1& dm = context.DataModule;
     dm.conectaBD();
+    const NotasDaBase notas = LeNotasDaBase();
     dm.AtualizaBDRavik();
     // Store ids that an earlier run received but could not write into the ERP, before anything is sent.
     TIdsLojaPendentes::aplicaPendentes();
@@ -34,7 +35,7 @@ void SynchronisationSteps(ProgramContext& context) {
     dm.carregaConfigCelSig();
     WriteLine("Enviando para: " + Settings::StoreUrl() + "/web_api");
     // A company database restored from a backup takes the watermarks back with it.
-    ConfereBaseRestaurada();
+    ConfereBaseRestaurada(notas);
     dm.doLogarOrbeloCorp();
     context.Principal.doInicia();
     AnotaHorizonteDoCiclo();

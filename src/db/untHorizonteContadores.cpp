@@ -177,38 +177,67 @@ bool GravaHorizonteDoCiclo(const std::string& base, int32_t valor) {
 
 }  // namespace
 
-void ConfereBaseRestaurada() {
+NotasDaBase LeNotasDaBase() {
+    NotasDaBase notas;
     TDataModule1& dm = DataModule1();
-    TConfiguracoes& config = dm.Config();
-    const auto anotados = LeHorizontesDoCiclo();
-    const auto anotado = anotados.find(dm.Base);
-    if (anotado == anotados.end() || anotado->second <= 0) return;  // no cycle noted yet
-    const int32_t visto = anotado->second;
-    int64_t gerador = 0;
-    std::optional<int32_t> naBase;
     try {
         db::TFDRavikQuery q(dm.FDConnection);
-        q.SQL.Add(
-            "select gen_id(gen_atualizacao, 0) as G, (select VALOR from INTEGRACAOESTADO where CHAVE = '" +
-            std::string(kChaveHorizonteDoCiclo) + "') as H from rdb$database");
+        q.SQL.Add("select gen_id(gen_atualizacao, 0) from rdb$database");
         q.Open();
-        gerador = q.FieldByName("G").AsLargeInt();
-        if (!q.FieldByName("H").IsNull()) naBase = q.FieldByName("H").AsInteger();
+        notas.gerador = q.Fields(0).AsLargeInt();
         q.Close();
     } catch (const std::exception&) {
-        return;  // no generator or no table of the agent's own yet: nothing to compare with
+        return notas;  // no generator: nothing to compare with
     }
-    if (gerador >= visto && (!naBase || *naBase >= visto)) return;
+    try {
+        db::TFDRavikQuery q(dm.FDConnection);
+        q.SQL.Add("select CHAVE, VALOR from INTEGRACAOESTADO where CHAVE in ('" +
+                  std::string(kChaveHorizonteDoCiclo) +
+                  "', 'UsarForcaVendaWebCopiadoAte') and VALOR is not null");
+        q.Open();
+        for (q.First(); !q.Eof(); q.Next()) {
+            if (Trim(q.Fields(0).AsString()) == kChaveHorizonteDoCiclo)
+                notas.ciclo = q.Fields(1).AsInteger();
+            else
+                notas.copia = q.Fields(1).AsInteger();
+        }
+        q.Close();
+    } catch (const std::exception&) {
+        // No table of the agent's own yet (a database never upgraded): no notes.
+    }
+    return notas;
+}
+
+void ConfereBaseRestaurada(const NotasDaBase& notas) {
+    TDataModule1& dm = DataModule1();
+    TConfiguracoes& config = dm.Config();
+    if (notas.gerador < 0) return;
+    const int64_t gerador = notas.gerador;
+    // The company database's own note of its last cycle; before one was kept, the mark of the last copy
+    // of the web flags, taken at the start of each run.
+    const std::optional<int32_t> naBase = notas.ciclo ? notas.ciclo : notas.copia;
+    const auto anotados = LeHorizontesDoCiclo();
+    const auto anotado = anotados.find(dm.Base);
+    const int32_t visto = anotado == anotados.end() ? 0 : std::max(anotado->second, 0);  // 0: none noted
+    // How far the integration had gone: the folder's note, and the watermarks themselves (they tell a
+    // database restored before the notes were kept).
+    int32_t foi = visto;
+    for (const TBaseDAO::ChaveDeContador& c : TBaseDAO::ChavesDeContador())
+        foi = std::max(foi, config.*c.campo);
+    if (gerador >= foi && !(notas.ciclo && *notas.ciclo < visto)) return;
+    // Every change the database holds above its own note came after the last cycle it saw.
     const int32_t ate = static_cast<int32_t>(
         std::clamp<int64_t>(std::min<int64_t>(gerador, naBase.value_or(gerador)), 0, INT32_MAX));
     const std::string inicio =
-        "A base de dados da empresa voltou a um estado anterior (uma cópia de segurança foi restaurada?): o "
-        "último ciclo anotado nela vai até o contador de alterações " +
-        std::to_string(ate) + ", e a integração já tinha ido até o " + std::to_string(visto) + ". ";
+        "A base de dados da empresa voltou a um estado anterior (uma cópia de segurança foi restaurada?): " +
+        std::string(naBase && *naBase <= gerador
+                        ? "o último ciclo anotado nela vai até o contador de alterações "
+                        : "o contador de alterações dela está em ") +
+        std::to_string(ate) + ", e a integração já tinha ido até o " + std::to_string(foi) + ". ";
     // Whatever makes counters above `ate` look handled goes first, the watermarks next, the note last.
     if (!EscritasProprias().esqueceAcima(ate) || !EsqueceAmostrasAcima(dm.Base, ate)) {
-        const std::string texto = inicio + "As anotações da pasta do programa (" + TEscritasProprias::kArquivo +
-                                  ", " + kArquivo +
+        const std::string texto = inicio + "As anotações da pasta do programa (" +
+                                  TEscritasProprias::kArquivo + ", " + kArquivo +
                                   ") não puderam ser regravadas; as marcas de sincronização ficam como estão "
                                   "até a próxima execução.";
         GravaLog(texto);
@@ -229,8 +258,8 @@ void ConfereBaseRestaurada() {
     GravaHorizonteDoCiclo(dm.Base, ate);
     const std::string marcasDepois =
         marcas.empty() ? std::string("As marcas de sincronização já estavam abaixo dele.")
-                       : "As marcas de sincronização voltam para " + std::to_string(ate) + " (eram " + marcas +
-                             "): o que mudou na base depois disso é enviado à loja de novo.";
+                       : "As marcas de sincronização voltam para " + std::to_string(ate) + " (eram " +
+                             marcas + "): o que mudou na base depois disso é enviado à loja de novo.";
     const std::string texto = inicio + marcasDepois +
                               " Registros criados na loja depois da cópia não têm mais o id da loja na base: se "
                               "forem alterados, serão criados de novo na loja.";

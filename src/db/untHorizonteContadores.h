@@ -21,6 +21,7 @@
 // Rows above the horizon that a pass sent are sent again by the next pass (as updates), only while an
 // older transaction stays open: a gap-detection window rather than a resend of every row.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orbelo {
@@ -43,7 +44,9 @@ int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base)
 // So the horizon at the end of each completed cycle is noted twice: in the company database
 // (INTEGRACAOESTADO), which goes back with it, and in the program folder ("IntegracaoOrbelo.ciclo", one
 // line per company database), beside the notes that hold counters of the agent's own. A company
-// database whose note is below the folder's, or whose generator is below it, went back.
+// database whose note is below the folder's went back; so did one whose generator is below the
+// folder's note or below a watermark (a backup from before the notes were kept), and then its
+// generator's value stands for its note.
 // ConfereBaseRestaurada (before the flows, with the sync state loaded) then forgets the agent's
 // own-write counters and the horizon samples above the company database's note (the generator gives
 // those counters again), takes every watermark above it back down to it, notes it in the folder, and
@@ -51,7 +54,17 @@ int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base)
 // cycle, from the state the database is in now. A run stopped halfway finds the same and does what is
 // left. A failure to rewrite the notes leaves the watermarks alone (said in the log); a failure to
 // write the sync state is raised.
-void ConfereBaseRestaurada();
+//
+// The company database's notes are read by LeNotasDaBase right after it is connected, before the
+// schema upgrade of the run rewrites the mark of its web-flag copy (the note that stands in for a
+// database whose backup is older than the cycle notes).
+struct NotasDaBase {
+    int64_t gerador = -1;           // the counter generator's value (-1: none)
+    std::optional<int32_t> ciclo;   // the last cycle's horizon noted in it
+    std::optional<int32_t> copia;   // the counter up to which the web flags were last copied
+};
+NotasDaBase LeNotasDaBase();
+void ConfereBaseRestaurada(const NotasDaBase& notas);
 // At the end of a completed cycle: notes the horizon, company database first, when it moved past the
 // folder's note. A note that cannot be written is left for the next cycle.
 void AnotaHorizonteDoCiclo();

@@ -287,5 +287,36 @@ TEST_F(SyncRunTest, ChangesMadeAfterTheCompanyDatabaseIsRestoredFromABackupAreSe
         EXPECT_NE(pedido.rfind("PUT /web_api/products", 0), 0u) << pedido;
 }
 
+// A backup restored from before the program noted its cycles: only a watermark above the company
+// database's counter tells, and the watermarks come back down to the mark of the database's last copy
+// of the web flags, so that what changed in it since is sent.
+TEST_F(SyncRunTest, AWatermarkAboveTheCompanyDatabasesCounterComesBackDownToItsLastNote) {
+    ASSERT_EQ(run().exitCode, 0);
+    const int contador = std::stoi(SqlCheck(erp).scalar("select gen_id(gen_atualizacao, 0) from rdb$database"));
+    const std::string adiante = std::to_string(contador + 500);
+    SqlCheck(central).exec({"update INTEGRACAOORBELO set VALOR = '" + adiante +
+                            "' where CHAVE starting with 'UltimaAtualizacaoProdutos'"});
+    fs::remove(folder / "IntegracaoOrbelo.ciclo");
+    SqlCheck(erp).exec({"delete from INTEGRACAOESTADO where CHAVE = 'HorizonteDoUltimoCiclo'",
+                        "update PRODUTOS set NOME = 'Requeijão Cremoso 250g' where ID_PRODUTO = 102"});
+    const std::string copia =
+        SqlCheck(erp).scalar("select VALOR from INTEGRACAOESTADO where CHAVE = 'UsarForcaVendaWebCopiadoAte'");
+
+    const Outcome o = run();
+    EXPECT_EQ(o.exitCode, 0);
+    const std::string idLoja =
+        SqlCheck(erp).scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = 102");
+    const auto produto = sim.record("products", std::stoll(idLoja));
+    ASSERT_TRUE(produto.has_value());
+    EXPECT_EQ((*produto)["name"], "Requeijão Cremoso 250g");
+    const std::vector<std::string> entradas = log();
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_TRUE(contem(entradas[0], "vai até o contador de alterações " + copia +
+                                        ", e a integração já tinha ido até o " + adiante))
+        << entradas[0];
+    EXPECT_TRUE(contem(entradas[0], "(eram UltimaAtualizacaoProdutos " + adiante + ")")) << entradas[0];
+    EXPECT_LE(std::stoi(chave("UltimaAtualizacaoProdutos")), contador + 1);
+}
+
 }  // namespace
 }  // namespace orbelo
