@@ -149,12 +149,17 @@ TEST_F(EntryPointTest, ConfigurationModeWithoutADisplayExplainsInsteadOfAborting
         // A display that is named but cannot be reached: the toolkit would abort the process.
         {"unreachable display", {"QT_QPA_PLATFORM=", "DISPLAY=:97", "WAYLAND_DISPLAY=", "XAUTHORITY=/nonexistent"}},
     };
+    // "-c" given to the program, and the program with the window started on its own, without arguments.
+    const std::pair<fs::path, std::vector<std::string>> inicios[] = {{program, {"-c", "more", "arguments"}},
+                                                                     {configProgram(), {}}};
     for (const Case& c : cases) {
-        fs::remove(log());
-        Outcome o = RunProgramIn(program, {"-c", "more", "arguments"}, root.path(), c.env);
-        EXPECT_EQ(o.exitCode, 0) << c.quem;
-        EXPECT_EQ(o.out, explicacao + "\n") << c.quem;
-        EXPECT_EQ(LogMessages(log()), std::vector<std::string>{explicacao}) << c.quem;
+        for (const auto& [programa, argumentos] : inicios) {
+            fs::remove(log());
+            Outcome o = RunProgramIn(programa, argumentos, root.path(), c.env);
+            EXPECT_EQ(o.exitCode, 0) << c.quem << " " << programa;
+            EXPECT_EQ(o.out, explicacao + "\n") << c.quem << " " << programa;
+            EXPECT_EQ(LogMessages(log()), std::vector<std::string>{explicacao}) << c.quem << " " << programa;
+        }
     }
     EXPECT_EQ(ReadFile(settings()), kNewSettingsFile);
     EXPECT_FALSE(fs::exists(launcher()));
