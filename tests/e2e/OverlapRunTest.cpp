@@ -25,6 +25,7 @@ namespace {
 
 using test::LogMessages;
 using test::Outcome;
+using test::ReadFile;
 using test::RunningProgram;
 using test::SqlCheck;
 using test::WriteFile;
@@ -228,6 +229,72 @@ TEST_F(ServerRunTest, KilledInTheMiddleOfAPassOfCreatesTheNextRunCreatesOnlyWhat
               std::to_string(kNovos));
     expectEachProductOnce();
     EXPECT_FALSE(std::filesystem::exists(arquivo));
+}
+
+// The company database goes back (its generator and its note of the last cycle set back, as a restored
+// backup leaves them) and the ERP changes three products, with counters that the watermark had passed
+// or that an own write of the lost time had noted. A run is killed while it takes the watermarks back:
+// another connection holds the watermark's row, so that the kill lands after the notes of the program
+// folder were forgotten and before the watermarks were written. The next run does the rest, and every
+// change reaches the store.
+TEST_F(ServerRunTest, KilledWhileTakingTheWatermarksBackAfterARestoreTheNextRunFinishesTheJob) {
+    ASSERT_EQ(run().exitCode, 0);
+    const std::string contador = erpServer().scalar("select gen_id(gen_atualizacao, 0) from rdb$database");
+    const std::string nota =
+        erpServer().scalar("select VALOR from INTEGRACAOESTADO where CHAVE = 'HorizonteDoUltimoCiclo'");
+    ASSERT_NE(nota, "<null>");
+    novoProduto();
+    erpServer().exec({"update PRODUTOS set NOME = 'Queijo Minas Frescal 1kg' where ID_PRODUTO = 101"});
+    ASSERT_EQ(run().exitCode, 0);
+    ASSERT_NE(idDoNovoProduto(), "<null>");
+    const std::string proprias = ReadFile(folder / "IntegracaoOrbelo.proprios");
+    ASSERT_NE(proprias.find("\tPRODUTOS\t"), std::string::npos) << proprias;
+
+    erpServer().exec(
+        {"set generator gen_atualizacao to " + contador,
+         "update INTEGRACAOESTADO set VALOR = " + nota + " where CHAVE = 'HorizonteDoUltimoCiclo'"});
+    const std::vector<std::pair<int, std::string>> mudancas = {
+        {102, "Requeijão Cremoso 250g"}, {103, "Manteiga com Sal 500g"}, {107, "Queijo Parmesão 50g"}};
+    for (const auto& [id, nome] : mudancas)
+        erpServer().exec(
+            {"update PRODUTOS set NOME = '" + nome + "' where ID_PRODUTO = " + std::to_string(id)});
+
+    sim.clearRequests();
+    {
+        SqlCheck outra("localhost:" + central, test::TestServerPassword());
+        outra.connection().startTransaction();
+        outra.exec(
+            {"update INTEGRACAOORBELO set VALOR = VALOR where CHAVE starting with 'UltimaAtualizacao'"});
+        RunningProgram programa(program, {}, root.path(), env());
+        // The notes of the lost time are forgotten first; then the run waits on the held row.
+        const auto limite = std::chrono::steady_clock::now() + 60s;
+        while (ReadFile(folder / "IntegracaoOrbelo.proprios") == proprias &&
+               std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_NE(ReadFile(folder / "IntegracaoOrbelo.proprios"), proprias);
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(programa.running());
+        EXPECT_EQ(programa.kill9().killedBy, SIGKILL);
+        outra.connection().rollback();
+    }
+    EXPECT_TRUE(sim.requests().empty()) << "the killed run went past the watermarks";
+    EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{});
+
+    const Outcome depois = run();
+    EXPECT_EQ(depois.exitCode, 0);
+    for (const auto& [id, nome] : mudancas) {
+        const std::string idLoja = erpServer().scalar(
+            "select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = " + std::to_string(id));
+        const auto produto = sim.record("products", std::stoll(idLoja));
+        ASSERT_TRUE(produto.has_value()) << id;
+        EXPECT_EQ((*produto)["name"], nome) << id;
+    }
+    const std::vector<std::string> entradas = LogMessages(folder / "log.txt");
+    ASSERT_EQ(entradas.size(), 1u);
+    EXPECT_NE(entradas[0].find("A base de dados da empresa voltou a um estado anterior"), std::string::npos)
+        << entradas[0];
+    // Sent as updates: nothing is created again.
+    EXPECT_EQ(received("POST", "/web_api/products"), 0u);
 }
 
 }  // namespace
