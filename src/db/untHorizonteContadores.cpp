@@ -89,15 +89,16 @@ void LimpaAmostras(double agora) {
     platform::ReplaceFileAtomically(InProgramFolder(kArquivo), texto, 0600);
 }
 
-// Notes one sample: one line appended in one write, not flushed to disk. A sample lost in a crash only
-// makes a later horizon older (the watermark held longer); a line cut short does not read. A generator
-// that has not moved since this process last noted it adds nothing: a transaction that starts later
-// gets the same horizon from the earlier sample.
 // The value this process last noted per file and company database.
 std::map<std::string, int64_t>& Anotados() {
     static std::map<std::string, int64_t> anotados;
     return anotados;
 }
+
+// Notes one sample: one line appended in one write, not flushed to disk. A sample lost in a crash only
+// makes a later horizon older (the watermark held longer); a line cut short does not read. A generator
+// that has not moved since this process last noted it adds nothing: a transaction that starts later
+// gets the same horizon from the earlier sample.
 
 void GuardaAmostra(const std::string& base, double agora, int64_t valor) {
     const std::string caminho = InProgramFolder(kArquivo);
@@ -161,6 +162,13 @@ std::map<std::string, int32_t> LeHorizontesDoCiclo() {
     return horizontes;
 }
 
+// The folder's note of `base` (0: none).
+int32_t HorizonteAnotado(const std::string& base) {
+    const auto horizontes = LeHorizontesDoCiclo();
+    const auto anotado = horizontes.find(base);
+    return anotado == horizontes.end() ? 0 : std::max(anotado->second, 0);
+}
+
 // Replaces the note of `base` (the other company databases' lines kept). False when it cannot be written.
 bool GravaHorizonteDoCiclo(const std::string& base, int32_t valor) {
     std::map<std::string, int32_t> horizontes = LeHorizontesDoCiclo();
@@ -216,9 +224,7 @@ void ConfereBaseRestaurada(const NotasDaBase& notas) {
     // The company database's own note of its last cycle; before one was kept, the mark of the last copy
     // of the web flags, taken at the start of each run.
     const std::optional<int32_t> naBase = notas.ciclo ? notas.ciclo : notas.copia;
-    const auto anotados = LeHorizontesDoCiclo();
-    const auto anotado = anotados.find(dm.Base);
-    const int32_t visto = anotado == anotados.end() ? 0 : std::max(anotado->second, 0);  // 0: none noted
+    const int32_t visto = HorizonteAnotado(dm.Base);  // 0: none noted
     // How far the integration had gone: the folder's note, and the watermarks themselves (they tell a
     // database restored before the notes were kept).
     int32_t foi = visto;
@@ -272,9 +278,7 @@ void AnotaHorizonteDoCiclo() {
     // Inside a transaction still open the note would wait for its commit: left for the next cycle.
     if (dm.transacaoAtiva()) return;
     const int32_t horizonte = HorizonteDosContadores(dm.FDConnection, dm.Base);
-    const auto anotados = LeHorizontesDoCiclo();
-    const auto anotado = anotados.find(dm.Base);
-    if (horizonte <= 0 || (anotado != anotados.end() && horizonte <= anotado->second)) return;
+    if (horizonte <= 0 || horizonte <= HorizonteAnotado(dm.Base)) return;
     try {
         db::TFDRavikQuery q(dm.FDConnection);
         q.SQL.Add("update or insert into INTEGRACAOESTADO (CHAVE, VALOR) values ('" +
