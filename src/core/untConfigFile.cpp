@@ -7,6 +7,7 @@
 #include <SimpleIni.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -31,11 +32,49 @@ bool PathExists(const std::string& path) {
 }
 
 // The parsed file, written back as "key=value" lines. UTF-8 storage: a byte-order mark, if present,
-// is skipped.
+// is skipped. A key given twice in a section keeps both lines, as an initialisation file of Windows
+// does: the first one is read and written, the other stays as it is.
 struct LoadedIni {
     LoadedIni() { ini.SetSpaces(false); }
-    CSimpleIniA ini{true};
+    CSimpleIniA ini{true, true};
 };
+
+// One line of a key: its name as written, its value and the comment above it.
+struct KeyLine {
+    std::string name;
+    std::string value;
+    std::string comment;
+    int order = 0;
+};
+
+// The lines of a key in the order of the file; empty when it has none.
+std::vector<KeyLine> Lines(const CSimpleIniA& ini, const std::string& section, const std::string& key) {
+    std::vector<KeyLine> lines;
+    const CSimpleIniA::TKeyVal* keys = ini.GetSection(section.c_str());
+    if (!keys) return lines;
+    const auto [from, to] = keys->equal_range(CSimpleIniA::Entry(key.c_str()));
+    for (auto it = from; it != to; ++it)
+        lines.push_back({it->first.pItem ? it->first.pItem : key, it->second ? it->second : "",
+                         it->first.pComment ? it->first.pComment : "", it->first.nOrder});
+    std::sort(lines.begin(), lines.end(), [](const KeyLine& a, const KeyLine& b) { return a.order < b.order; });
+    return lines;
+}
+
+// Sets the first line of a key (adding the key when it has none) and keeps the others.
+bool SetFirst(CSimpleIniA& ini, const std::string& section, const std::string& key, const std::string& value) {
+    const std::vector<KeyLine> lines = Lines(ini, section, key);
+    const std::string name = lines.empty() ? key : lines.front().name;
+    // Replacing drops every line of the key but keeps the place (and comment) of the first one; the
+    // others are then put back after it.
+    if (ini.SetValue(section.c_str(), name.c_str(), value.c_str(), nullptr, true) < 0) return false;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const KeyLine& l = lines[i];
+        if (ini.SetValue(section.c_str(), name.c_str(), l.value.c_str(),
+                         l.comment.empty() ? nullptr : l.comment.c_str(), false) < 0)
+            return false;
+    }
+    return true;
+}
 
 // An absent file loads as an empty one. A file that exists but cannot be read is an error, so that a
 // write never replaces settings that could not be read.
@@ -124,9 +163,9 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
                                 const std::string& defaultValue) const {
     LoadedIni loaded;
     Load(path_, loaded);
-    const char* value = loaded.ini.GetValue(Trim(section).c_str(), Trim(key).c_str(), nullptr);
-    if (!value) return defaultValue;
-    return Unquote(value);
+    const std::vector<KeyLine> lines = Lines(loaded.ini, Trim(section), Trim(key));
+    if (lines.empty()) return defaultValue;
+    return Unquote(lines.front().value);
 }
 
 int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
@@ -145,7 +184,7 @@ void IniFile::WriteStrings(const std::string& section,
     LoadedIni loaded;
     Load(path_, loaded);
     for (const auto& [key, value] : values) {
-        if (loaded.ini.SetValue(Trim(section).c_str(), Trim(key).c_str(), value.c_str()) < 0) {
+        if (!SetFirst(loaded.ini, Trim(section), Trim(key), value)) {
             throw EInOutError("Não foi possível gravar o arquivo de configurações " + path_);
         }
     }

@@ -35,10 +35,14 @@ constexpr double kGuardaDias = 2.0;
 // Samples are appended; the file is rewritten without the old ones once it grows past this size.
 constexpr uintmax_t kTamanhoAntesDeLimpar = 512 * 1024;
 
+// The generator's value `valor`, read before transaction `transacao` began: every transaction numbered
+// above it began later and draws counters above `valor`. The server's time serves only to drop old
+// samples.
 struct Amostra {
     std::string base;
     double quando = 0;  // server time, day count
     int64_t valor = 0;
+    int64_t transacao = 0;
 };
 
 std::vector<Amostra> LeAmostras() {
@@ -48,11 +52,14 @@ std::vector<Amostra> LeAmostras() {
     while (std::getline(in, linha)) {
         const size_t a = linha.find('\t');
         const size_t b = a == std::string::npos ? a : linha.find('\t', a + 1);
-        if (b == std::string::npos) continue;
+        const size_t c = b == std::string::npos ? b : linha.find('\t', b + 1);
+        // A line of three fields (an earlier version's, noted with its time only) says nothing of the
+        // transactions that began after it: it does not read.
+        if (c == std::string::npos) continue;
         Amostra s;
         s.base = linha.substr(0, a);
-        // Every field read whole: a line cut short by a crash (its time cut, or run into the next line)
-        // does not read. A value cut short reads smaller, which only holds a watermark lower.
+        // Every field read whole: a line cut short by a crash (its last field cut, or run into the next
+        // line) does not read.
         const std::string quando = linha.substr(a + 1, b - a - 1);
         size_t lido = 0;
         try {
@@ -61,7 +68,11 @@ std::vector<Amostra> LeAmostras() {
             continue;
         }
         if (lido != quando.size() || quando.find_first_not_of("0123456789.") != std::string::npos) continue;
-        if (!TryStrToInt64(linha.substr(b + 1), s.valor)) continue;
+        if (!TryStrToInt64(linha.substr(b + 1, c - b - 1), s.valor)) continue;
+        const std::string transacao = linha.substr(c + 1);
+        if (transacao.empty() || transacao.find_first_not_of("0123456789") != std::string::npos ||
+            !TryStrToInt64(transacao, s.transacao))
+            continue;
         amostras.push_back(std::move(s));
     }
     return amostras;
@@ -70,7 +81,7 @@ std::vector<Amostra> LeAmostras() {
 std::string LinhaDaAmostra(const Amostra& s) {
     char numero[64];
     std::snprintf(numero, sizeof numero, "%.9f", s.quando);
-    return s.base + "\t" + numero + "\t" + std::to_string(s.valor) + "\n";
+    return s.base + "\t" + numero + "\t" + std::to_string(s.valor) + "\t" + std::to_string(s.transacao) + "\n";
 }
 
 // Rewrites the file with, per company database, the samples of the last days and the newest one before
@@ -99,14 +110,13 @@ std::map<std::string, int64_t>& Anotados() {
 // makes a later horizon older (the watermark held longer); a line cut short does not read. A generator
 // that has not moved since this process last noted it adds nothing: a transaction that starts later
 // gets the same horizon from the earlier sample.
-
-void GuardaAmostra(const std::string& base, double agora, int64_t valor) {
+void GuardaAmostra(const std::string& base, double agora, int64_t valor, int64_t transacao) {
     const std::string caminho = InProgramFolder(kArquivo);
     std::map<std::string, int64_t>& anotados = Anotados();
     const std::string chave = caminho + '\n' + base;
     const auto anotado = anotados.find(chave);
     if (anotado != anotados.end() && anotado->second == valor) return;
-    const std::string linha = LinhaDaAmostra({base, agora, valor});
+    const std::string linha = LinhaDaAmostra({base, agora, valor, transacao});
     const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return;
     size_t escrito = 0;
@@ -308,28 +318,40 @@ int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base)
         const int64_t g = q.FieldByName("G").AsLargeInt();
         const double agora = q.FieldByName("AGORA").AsDateTime();
         q.Close();
-        q.SQL.Clear();
-        q.SQL.Add("select min(MON$TIMESTAMP) as INICIO from MON$TRANSACTIONS");
-        // Every transaction listed is open; an idle one (MON$STATE 0) is simply between statements.
-        q.SQL.Add("where MON$READ_ONLY = 0 and MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-        q.Open();
-        const bool haAbertas = !q.FieldByName("INICIO").IsNull();
-        const double inicio = q.FieldByName("INICIO").AsDateTime();
-        q.Close();
+        // The monitoring tables are read in a transaction of their own, begun after the generator was
+        // read (a snapshot of them is taken at their first use in a transaction): a transaction numbered
+        // above it began after that read. Only transactions that can hold a counter below the generator
+        // count: those that have written a row (a counter is drawn by the trigger of a write, and the
+        // write shows in the transaction's record statistics once done) or are running a statement
+        // right now (a write may be under way in it: its counter drawn, the row not yet counted). A
+        // transaction that has only read, idle or with a cursor left open between fetches, holds none.
+        db::TFDRavikQuery m(conexao);
+        m.Unidirectional = true;
+        m.ParamCheck = false;
+        m.SQL.Add("select CURRENT_TRANSACTION as EU, (select min(t.MON$TRANSACTION_ID) from MON$TRANSACTIONS t");
+        m.SQL.Add("  where t.MON$READ_ONLY = 0 and t.MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        m.SQL.Add("  and (exists (select 1 from MON$RECORD_STATS r where r.MON$STAT_ID = t.MON$STAT_ID");
+        m.SQL.Add("         and r.MON$RECORD_INSERTS + r.MON$RECORD_UPDATES + r.MON$RECORD_DELETES > 0)");
+        m.SQL.Add("    or exists (select 1 from MON$STATEMENTS s");
+        m.SQL.Add("         where s.MON$TRANSACTION_ID = t.MON$TRANSACTION_ID and s.MON$STATE = 1))) as ESCRITA");
+        m.SQL.Add("from RDB$DATABASE");
+        m.Open();
+        const int64_t eu = m.FieldByName("EU").AsLargeInt();
+        const bool haEscritas = !m.FieldByName("ESCRITA").IsNull();
+        const int64_t maisAntiga = m.FieldByName("ESCRITA").AsLargeInt();
+        m.Close();
 
+        // With no such transaction, or only with ones that began after the generator was read, every
+        // counter up to G is committed. Otherwise the horizon is the generator's value read before the
+        // oldest of them began: the largest sample taken by a transaction numbered below it.
         int64_t horizonte = g;
-        if (haAbertas) {
+        if (haEscritas && maisAntiga < eu) {
             horizonte = 0;
-            double melhor = -1;
-            for (const Amostra& s : LeAmostras()) {
-                if (s.base == base && s.quando <= inicio && s.quando > melhor) {
-                    melhor = s.quando;
-                    horizonte = s.valor;
-                }
-            }
+            for (const Amostra& s : LeAmostras())
+                if (s.base == base && s.transacao < maisAntiga) horizonte = std::max(horizonte, s.valor);
         }
         try {
-            GuardaAmostra(base, agora, g);
+            GuardaAmostra(base, agora, g, eu);
         } catch (const std::exception&) {
             // Without the note a later pass only holds its watermark longer.
         }

@@ -8,18 +8,21 @@
 // would pass them, and those changes would never be sent.
 //
 // So a pass never moves its watermark beyond the horizon taken just before it reads:
-//  - the generator's current value G is read first, then the ERP's open read-write transactions
-//    (MON$TRANSACTIONS, other than our connection's), each with the time it started, both on the database
-//    server's clock;
-//  - with no other transaction open, every counter up to G is committed: the horizon is G (a
-//    transaction that starts afterwards draws counters above G);
-//  - otherwise the horizon is the generator's value at a moment before the oldest open transaction
-//    started: every counter it draws lies above that value. Each pass notes (server time, G) in a small
-//    file in the program folder, one line per sample for the company database, so the value at a past
-//    moment is the latest sample taken at or before it. With no sample that old, the horizon is 0 and
-//    the watermark stays where it is.
-// Rows above the horizon that a pass sent are sent again by the next pass (as updates), only while an
-// older transaction stays open: a gap-detection window rather than a resend of every row.
+//  - the generator's current value G is read first; then, in a transaction begun after that read, the
+//    other connections' read-write transactions that can hold a counter: those that have written a row
+//    (their record statistics in the monitoring tables) or are running a statement at that moment. A
+//    transaction that has only read holds nothing, however long it stays open (an ERP screen left open
+//    all day);
+//  - with no such transaction, every counter up to G is committed: the horizon is G (a transaction that
+//    starts afterwards draws counters above G);
+//  - otherwise the horizon is the generator's value read before the oldest of them began, found by
+//    transaction number, never by clock: each pass notes (G, the number of the transaction begun after
+//    reading it) in a small file in the program folder, one line per sample for the company database;
+//    every transaction numbered above a sample's began after its G was read and draws counters above
+//    it. With no sample that old, the horizon is 0 and the watermark stays where it is.
+// Rows above the horizon that a pass sent are sent again by the next pass (as updates), only while a
+// transaction that wrote before them stays open: a gap-detection window rather than a resend of every
+// row.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -56,6 +56,10 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         // they describe.
         {"VALOR", "INTEGRACAOESTADO",
          "CREATE TABLE INTEGRACAOESTADO (CHAVE VARCHAR(60) NOT NULL PRIMARY KEY, VALOR INTEGER)"},
+        // The orders whose status the store did not have yet when they changed: each is sent on its own
+        // once the status is there, while the status watermark moves on past it.
+        {"ID_PEDIDOVENDA", "INTEGRACAOSTATUSAGUARDANDO",
+         "CREATE TABLE INTEGRACAOSTATUSAGUARDANDO (ID_PEDIDOVENDA INTEGER NOT NULL PRIMARY KEY, CONTADOR INTEGER)"},
     };
     return colunas;
 }

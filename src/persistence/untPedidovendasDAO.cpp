@@ -25,38 +25,89 @@ bool TPedidovendasDAO::atualizaIdFaturamento(const TPedidovendas& obj) {
     }
 }
 
+std::unique_ptr<TPedidovendasDAO::List> TPedidovendasDAO::carregaComStatusId(const std::string& filtro,
+                                                                             const std::string& ordem) {
+    qr().ParamCheck = true;
+    auto& sql = qr().SQL;
+    sql.Add(
+        "select p.id_pedidovenda, p.id_venda, p.NUMPEDIDOCLIENTE, p.id_integracaoterceiros, p.status, "
+        "p.ultimaatualizacao");
+    sql.Add(", s.id_statuspedido, s.id_integracaoterceiros as statuspedido_id_integracao");
+    sql.Add(
+        ", v.data as data_faturamento, v.total as valor_faturamento, v.notafiscal as numero_nf, "
+        "p.logradouro, p.numero");
+    sql.Add(", p.complemento, p.bairro, p.cidade, p.estado, p.ID_OPCAOPAGAMENTO");
+    sql.Add("from PEDIDOVENDAS p ");
+    sql.Add("inner join STATUSPEDIDO s on s.codigo = p.status");
+    sql.Add("left join vendas v on v.id_venda = p.id_venda");
+    sql.Add(filtro);
+    sql.Add(ordem);
+    auto lista = leLista();
+    if (!lista) return nullptr;
+    for (auto& pedido : *lista) {
+        if (auto itens = FListapedidovendaDAO->carregaListaPorPedidovenda(pedido->Id_pedidovenda)) {
+            for (auto& item : *itens) pedido->ColecaoListapedidovenda.push_back(std::move(item));
+        }
+    }
+    return lista;
+}
+
 std::unique_ptr<TPedidovendasDAO::List> TPedidovendasDAO::carregaListaObjComStatusId() {
     try {
         novoTexto();
-        qr().ParamCheck = true;
-        auto& sql = qr().SQL;
-        sql.Add(
-            "select p.id_pedidovenda, p.id_venda, p.NUMPEDIDOCLIENTE, p.id_integracaoterceiros, p.status, "
-            "p.ultimaatualizacao");
-        sql.Add(", s.id_statuspedido, s.id_integracaoterceiros as statuspedido_id_integracao");
-        sql.Add(
-            ", v.data as data_faturamento, v.total as valor_faturamento, v.notafiscal as numero_nf, "
-            "p.logradouro, p.numero");
-        sql.Add(", p.complemento, p.bairro, p.cidade, p.estado, p.ID_OPCAOPAGAMENTO");
-        sql.Add("from PEDIDOVENDAS p ");
-        sql.Add("inner join STATUSPEDIDO s on s.codigo = p.status");
-        sql.Add("left join vendas v on v.id_venda = p.id_venda");
-        sql.Add("where p.ULTIMAATUALIZACAO > :pUltimaAtualizacao and p.id_integracaoterceiros is not null ");
-        sql.Add("order by p.ULTIMAATUALIZACAO");
         qr().ParamByName("pUltimaAtualizacao")
             .SetInteger(DataModule1().Config().UltimaAtualizacaoPedidoVenda);
-        auto lista = leLista();
-        if (!lista) return nullptr;
-        for (auto& pedido : *lista) {
-            if (auto itens = FListapedidovendaDAO->carregaListaPorPedidovenda(pedido->Id_pedidovenda)) {
-                for (auto& item : *itens) pedido->ColecaoListapedidovenda.push_back(std::move(item));
-            }
-        }
-        return lista;
+        return carregaComStatusId(
+            "where p.ULTIMAATUALIZACAO > :pUltimaAtualizacao and p.id_integracaoterceiros is not null ",
+            "order by p.ULTIMAATUALIZACAO");
     } catch (const std::exception& e) {
         WriteLine(e.what());
         throw Exception(std::string("TPedidovendasBaseDAO.carregaListaObjComStatusId(). ") + e.what());
     }
+}
+
+bool TPedidovendasDAO::temTabelaStatusAguardando() {
+    if (!FTemTabelaStatusAguardando) {
+        novoTexto();
+        SemParametros semParametros(qr());
+        qr().SQL.Add(
+            "select rdb$relation_name from rdb$relations where rdb$relation_name = 'INTEGRACAOSTATUSAGUARDANDO'");
+        qr().Open();
+        FTemTabelaStatusAguardando = !qr().IsEmpty();
+        qr().Close();
+    }
+    return *FTemTabelaStatusAguardando;
+}
+
+std::unique_ptr<TPedidovendasDAO::List> TPedidovendasDAO::carregaStatusAguardando() {
+    if (!temTabelaStatusAguardando()) return nullptr;
+    // What no longer waits for anything leaves first: an order deleted or without a store id.
+    novoTexto();
+    SemParametros semParametros(qr());
+    qr().SQL.Add("delete from INTEGRACAOSTATUSAGUARDANDO a where not exists (select 1 from PEDIDOVENDAS p");
+    qr().SQL.Add("where p.ID_PEDIDOVENDA = a.ID_PEDIDOVENDA and p.ID_INTEGRACAOTERCEIROS > 0)");
+    qr().ExecSQL();
+    novoTexto();
+    return carregaComStatusId("inner join INTEGRACAOSTATUSAGUARDANDO a on a.ID_PEDIDOVENDA = p.ID_PEDIDOVENDA",
+                              "order by a.CONTADOR, p.ID_PEDIDOVENDA");
+}
+
+bool TPedidovendasDAO::guardaStatusAguardando(int32_t idPedido, int32_t contador) {
+    if (!temTabelaStatusAguardando()) return false;
+    novoTexto();
+    SemParametros semParametros(qr());
+    qr().SQL.Add("update or insert into INTEGRACAOSTATUSAGUARDANDO (ID_PEDIDOVENDA, CONTADOR)");
+    qr().SQL.Add("values (" + std::to_string(idPedido) + ", " + std::to_string(contador) + ") matching (ID_PEDIDOVENDA)");
+    qr().ExecSQL();
+    return true;
+}
+
+void TPedidovendasDAO::esqueceStatusAguardando(int32_t idPedido) {
+    if (!temTabelaStatusAguardando()) return;
+    novoTexto();
+    SemParametros semParametros(qr());
+    qr().SQL.Add("delete from INTEGRACAOSTATUSAGUARDANDO where ID_PEDIDOVENDA = " + std::to_string(idPedido));
+    qr().ExecSQL();
 }
 
 bool TPedidovendasDAO::existePedidoDaLoja(int32_t idLoja) {

@@ -27,6 +27,14 @@ public:
     // Failures are written to the console and raised as
     // "TPedidovendasBaseDAO.carregaListaObjComStatusId(). " + message.
     std::unique_ptr<List> carregaListaObjComStatusId();
+    // The orders whose status the store did not have when they changed (INTEGRACAOSTATUSAGUARDANDO),
+    // read as carregaListaObjComStatusId reads them, in the order they were set aside; those that are
+    // gone or have no store id leave the list first. Null when there is none or the table is missing.
+    std::unique_ptr<List> carregaStatusAguardando();
+    // Sets an order aside until its status is in the store; false where the table is missing.
+    bool guardaStatusAguardando(int32_t idPedido, int32_t contador);
+    // Takes an order off that list (nothing when it is not on it).
+    void esqueceStatusAguardando(int32_t idPedido);
     // True when an order of PEDIDOVENDAS carries this store id. Needs the context's transaction.
     bool existePedidoDaLoja(int32_t idLoja);
     // The store ids of the store orders set aside since `desde` (ERROVALIDACAO rows of `tabela` whose
@@ -51,8 +59,13 @@ protected:
     std::unique_ptr<TListapedidovendaDAO> FListapedidovendaDAO;
 
 private:
+    // The orders, with what a status update sends, that `filtro` (a where or join clause) selects; on a
+    // fresh text (its parameters already set).
+    std::unique_ptr<List> carregaComStatusId(const std::string& filtro, const std::string& ordem);
     bool temTabelaAlteracao();
+    bool temTabelaStatusAguardando();
     std::optional<bool> FTemTabelaAlteracao;
+    std::optional<bool> FTemTabelaStatusAguardando;
 };
 
 }  // namespace orbelo

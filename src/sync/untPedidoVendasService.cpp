@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/Clock.h"
@@ -230,21 +231,38 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
         // Taken before the rows are read: a change that an open ERP transaction commits later below
         // it is read by a later pass.
         const int32_t horizonte = HorizonteDosContadores();
-        const auto pedidos = FPedidoVendasDao->carregaListaObjComStatusId();
-        if (!pedidos || pedidos->empty()) return true;
-        const size_t total = pedidos->size();
+        const auto alterados = FPedidoVendasDao->carregaListaObjComStatusId();
+        // The orders set aside by earlier runs because the store did not have their status yet: each
+        // goes on its own once it has, after the changed ones (an order changed again goes with them).
+        const auto aguardando = FPedidoVendasDao->carregaStatusAguardando();
+        std::set<int32_t> naLista;
+        std::vector<const TPedidovendas*> pedidos;
+        if (alterados)
+            for (const auto& pedido : *alterados) pedidos.push_back(pedido.get());
+        const size_t nAlterados = pedidos.size();
+        if (aguardando) {
+            std::set<int32_t> alteradosIds;
+            for (const TPedidovendas* pedido : pedidos) alteradosIds.insert(pedido->Id_pedidovenda);
+            for (const auto& pedido : *aguardando) {
+                naLista.insert(pedido->Id_pedidovenda);
+                if (!alteradosIds.count(pedido->Id_pedidovenda)) pedidos.push_back(pedido.get());
+            }
+        }
+        if (pedidos.empty()) return true;
+        const size_t total = pedidos.size();
         const size_t n =
             config.LimiteDeRequisicoes > 0 && static_cast<size_t>(config.LimiteDeRequisicoes) < total
                 ? static_cast<size_t>(config.LimiteDeRequisicoes)
                 : total;
         for (i = 0; i < n; ++i) {
-            const TPedidovendas& pedido = *(*pedidos)[i];
+            const TPedidovendas& pedido = *pedidos[i];
+            const bool alterado = i < nAlterados;
             if (i > 0 && config.TempoAtePermitirNovamente > 0) {
                 // The store gives this wait in seconds; here it counts as milliseconds.
                 Sleep(config.TempoAtePermitirNovamente);
                 config.TempoAtePermitirNovamente = 0;
             }
-            if (EscritasProprias().contem(pedido.Ultimaatualizacao)) {
+            if (alterado && EscritasProprias().contem(pedido.Ultimaatualizacao)) {
                 // Only the import wrote it: the store already has what it would be sent.
                 ultima = pedido.Ultimaatualizacao;
                 continue;
@@ -252,12 +270,17 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
             if (pedido.Id_integracaoterceiros < 1) throw Exception(kSemIdDaLoja);
             if (pedido.StatusPedido_id_integracao < 1) {
                 // The store does not know this status yet (the order statuses' step has not published
-                // it): this order waits, the others go. The watermark stays below it, so that it goes
-                // once the status is in the store.
+                // it): this order waits on the list of its own, the others go and the watermark moves on.
+                // Where that list cannot be kept, the watermark stays below the order instead.
                 WriteLine("Pedido " + pedido.Numpedidocliente + ": o status " + pedido.Status +
                           " ainda não está na loja; este pedido fica para a próxima execução.");
                 dm.Resumo.contaAguardando(kAguardandoStatus);
-                if (!pendente) pendente = pedido.Ultimaatualizacao - 1;
+                if (!alterado) continue;
+                if (naLista.count(pedido.Id_pedidovenda) ||
+                    FPedidoVendasDao->guardaStatusAguardando(pedido.Id_pedidovenda, pedido.Ultimaatualizacao))
+                    ultima = pedido.Ultimaatualizacao;
+                else if (!pendente)
+                    pendente = pedido.Ultimaatualizacao - 1;
                 continue;
             }
             try {
@@ -276,15 +299,17 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
                 RegistraIgnorado(kTabelaPedidosDaLoja, pedido.Id_pedidovenda,
                                  "Pedido: " + pedido.Numpedidocliente, mensagem);
             }
-            ultima = pedido.Ultimaatualizacao;
+            if (naLista.count(pedido.Id_pedidovenda)) FPedidoVendasDao->esqueceStatusAguardando(pedido.Id_pedidovenda);
+            if (alterado) ultima = pedido.Ultimaatualizacao;
             MostraProgresso("Status de Pedido de Venda atualizado com sucesso", static_cast<int>(i + 1),
                             static_cast<int>(total));
         }
         if (pendente && *pendente < ultima) ultima = *pendente;
+        // The list of waiting orders is in the company database before the watermark passes them.
+        if (dm.transacaoAtiva()) dm.confirmaTransacao();
         const int32_t marca = MarcaDaguaSegura(inicial, ultima, horizonte);
         AtualizaBaseCelRavikForcaVenda("UltimaAtualizacaoPedidoVenda", std::to_string(marca));
         EscritasProprias().esquece("PEDIDOVENDAS", marca);
-        if (dm.transacaoAtiva()) dm.confirmaTransacao();
         return true;
     } catch (const std::exception& erro) {
         const long long segundos = static_cast<long long>(std::floor((Now() - inicio) * 86400.0 + 1e-6));

@@ -165,6 +165,40 @@ TEST_F(ConfigFileTest, EscreverIniReplacesOneKeyAndKeepsEverythingElse) {
     EXPECT_EQ(TConfigFile::CarregaConfigFile().Base, "C:\\novo.fdb");
 }
 
+// A key given twice (an edit by hand): the first line is the one read and written, as an initialisation
+// file of Windows does, and the other line stays in the file.
+TEST_F(ConfigFileTest, AKeyGivenTwiceReadsTheFirstAndAWriteKeepsTheOther) {
+    writeIni(
+        "[Config]\n"
+        "Base=/dados/primeira.fdb\n"
+        "Tempo=5\n"
+        "BASE=/dados/segunda.fdb\n"
+        "\n"
+        "[Integracao]\n"
+        "DbPassword=um\n"
+        "dbpassword=dois\n");
+    EXPECT_EQ(TConfigFile::CarregaConfigFile().Base, "/dados/primeira.fdb");
+    IniFile file(ini().string());
+    EXPECT_EQ(file.ReadString("Integracao", "DbPassword"), "um");
+
+    TConfigFile::escreverINI("Tempo", "7");
+    EXPECT_EQ(TConfigFile::CarregaConfigFile().Base, "/dados/primeira.fdb");
+    TConfigFile::escreverINI("Base", "/dados/nova.fdb");
+    EXPECT_EQ(ReadFile(ini()),
+              "[Config]\n"
+              "Base=/dados/nova.fdb\n"
+              "Base=/dados/segunda.fdb\n"
+              "Tempo=7\n"
+              "\n"
+              "[Integracao]\n"
+              "DbPassword=um\n"
+              "DbPassword=dois\n");
+    const ConfigFileValues v = TConfigFile::CarregaConfigFile();
+    EXPECT_EQ(v.Base, "/dados/nova.fdb");
+    EXPECT_EQ(v.Tempo, 7);
+    EXPECT_EQ(file.ReadString("Integracao", "DbPassword"), "um");
+}
+
 TEST_F(ConfigFileTest, WriteStringCreatesFileAndSection) {
     IniFile file(ini().string());
     EXPECT_FALSE(file.exists());

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,14 +152,64 @@ TEST_F(GravaLogTest, RotatesAtOneHundredThousandLines) {
     const std::string after = ReadFile(log());
     EXPECT_EQ(CountCrLf(after), 100000u);
     EXPECT_EQ(after, full + "13/12/2026 14:05:33: cem mil\r\n");
-    EXPECT_EQ(files(), std::vector<std::string>{"log.txt"});
+    EXPECT_EQ(files(), (std::vector<std::string>{"IntegracaoOrbelo.linhasdolog", "log.txt"}));
 
     // The next call rotates: the whole content goes to the rotated file, log.txt keeps one line.
     clock_.set(EncodeDateTime(2026, 12, 13, 15, 7, 0));
     GravaLog("depois");
     EXPECT_EQ(ReadFile(log()), "13/12/2026 15:07:00: depois\r\n");
     EXPECT_EQ(ReadFile(dir_ / "2026-12-13_15-07_log.txt"), after);
-    EXPECT_EQ(files(), (std::vector<std::string>{"2026-12-13_15-07_log.txt", "log.txt"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"2026-12-13_15-07_log.txt", "IntegracaoOrbelo.linhasdolog",
+                                                 "log.txt"}));
+}
+
+// Past 100000 bytes the line count is kept in a side note, and an entry reads only what was appended
+// after it: line breaks taken out of the log's beginning in place (same size) are not seen, while lines
+// that another writer appended after the note are, and the log rotates at the same line count.
+TEST_F(GravaLogTest, TheLineCountIsKeptBesideTheLogAndOnlyWhatWasAppendedAfterItIsRead) {
+    WriteFile(log(), Lines(99997));
+    GravaLog("a");  // 99998 lines, the count noted
+    EXPECT_EQ(files(), (std::vector<std::string>{"IntegracaoOrbelo.linhasdolog", "log.txt"}));
+    {
+        std::fstream f(log(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0);
+        f << std::string(4000, 'x');  // about a hundred lines run into one, if the log were counted again
+    }
+    { std::ofstream(log(), std::ios::app | std::ios::binary) << "b\r\nc"; }  // 100000 lines, the last unended
+    const std::string cheio = ReadFile(log());
+    GravaLog("d");
+    EXPECT_EQ(ReadFile(dir_ / "2026-12-13_14-05_log.txt"), cheio);
+    EXPECT_EQ(ReadFile(log()), "13/12/2026 14:05:33: d\r\n");
+}
+
+// A note that cannot be trusted is not used: the log is counted again and rotates at its true count.
+TEST_F(GravaLogTest, ANoteThatDoesNotFitTheLogIsNotUsed) {
+    const fs::path nota = dir_ / "IntegracaoOrbelo.linhasdolog";
+    const std::vector<std::pair<const char*, std::function<void()>>> casos = {
+        {"torn",
+         [&] {
+             WriteFile(nota, "1 2 3 4 5");
+             std::ofstream(log(), std::ios::app | std::ios::binary) << Lines(49999);
+         }},
+        {"of a log since replaced",
+         [&] {
+             WriteFile(dir_ / "novo.txt", Lines(100000));
+             fs::rename(dir_ / "novo.txt", log());
+         }},
+        {"of a log rewritten in place", [&] { WriteFile(log(), Lines(100000)); }},
+    };
+    for (const auto& [caso, prepara] : casos) {
+        for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+        WriteFile(log(), Lines(50000));
+        GravaLog("anotada");  // a note of 50001 lines
+        ASSERT_TRUE(fs::exists(nota)) << caso;
+        prepara();
+        const std::string antes = ReadFile(log());
+        ASSERT_EQ(CountCrLf(antes), 100000u) << caso;
+        GravaLog("depois");
+        EXPECT_EQ(ReadFile(log()), "13/12/2026 14:05:33: depois\r\n") << caso;
+        EXPECT_EQ(ReadFile(dir_ / "2026-12-13_14-05_log.txt"), antes) << caso;
+    }
 }
 
 TEST_F(GravaLogTest, ASecondRotationInTheSameMinuteKeepsTheFirst) {

@@ -1,7 +1,8 @@
-// Runs that overlap or die, against databases on a Firebird server (where nothing but the program
-// itself keeps two runs apart, and where a second connection can hold an ERP row): two scheduled starts
-// on one program folder at the same time, a run killed after the store answered a create, a store id
-// that cannot be written because another connection holds the row.
+// Runs that overlap, die or share the ERP with its users, against databases on a Firebird server (where
+// nothing but the program itself keeps two runs apart, and where a second connection can hold an ERP
+// row or a transaction): two scheduled starts on one program folder at the same time, a run killed after
+// the store answered a create, a store id that cannot be written because another connection holds the
+// row, an ERP transaction left open idle or with a change not yet committed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -295,6 +296,52 @@ TEST_F(ServerRunTest, KilledWhileTakingTheWatermarksBackAfterARestoreTheNextRunF
         << entradas[0];
     // Sent as updates: nothing is created again.
     EXPECT_EQ(received("POST", "/web_api/products"), 0u);
+}
+
+// An ERP client left open all day with a read-write transaction that has only read (a screen that ran a
+// SELECT): it can hold no counter, so it holds nothing back. One change of a product, three runs: one
+// request.
+TEST_F(ServerRunTest, AnIdleErpTransactionThatOnlyReadHoldsNothingBackAcrossRuns) {
+    ASSERT_EQ(run().exitCode, 0);
+    SqlCheck tela = erpServer();
+    tela.connection().startTransaction();
+    ASSERT_NE(tela.scalar("select count(*) from PRODUTOS"), "0");
+    erpServer().exec({"update PRODUTOS set PRECOVENDA = 8.75 where ID_PRODUTO = 102"});
+
+    sim.clearRequests();
+    for (int execucao = 1; execucao <= 3; ++execucao) {
+        ASSERT_EQ(run().exitCode, 0);
+        EXPECT_EQ(received("PUT", "/web_api/products/57"), 1u) << "after run " << execucao;
+    }
+    size_t produtos = 0;
+    for (const auto& r : sim.requests())
+        if (r.path.rfind("/web_api/products", 0) == 0) ++produtos;
+    EXPECT_EQ(produtos, 1u);
+    EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{});
+    tela.connection().rollback();
+}
+
+// An ERP client holding a change it has not committed: the change is sent by the first run after the
+// commit, once, and the runs while it stays open send nothing for it.
+TEST_F(ServerRunTest, AnUncommittedErpChangeIsSentOnceAfterItCommits) {
+    ASSERT_EQ(run().exitCode, 0);
+    sim.clearRequests();
+    {
+        SqlCheck tela = erpServer();
+        tela.connection().startTransaction();
+        tela.exec({"update PRODUTOS set NOME = 'Requeijão Light 200g' where ID_PRODUTO = 102"});
+        for (int execucao = 1; execucao <= 2; ++execucao) {
+            ASSERT_EQ(run().exitCode, 0);
+            EXPECT_EQ(received("PUT", "/web_api/products/57"), 0u) << "run " << execucao;
+        }
+        tela.connection().commit();
+    }
+    for (int execucao = 1; execucao <= 2; ++execucao) {
+        ASSERT_EQ(run().exitCode, 0);
+        EXPECT_EQ(received("PUT", "/web_api/products/57"), 1u) << "run " << execucao << " after the commit";
+    }
+    EXPECT_EQ(sim.record("products", 57).value()["name"], "Requeijão Light 200g");
+    EXPECT_EQ(LogMessages(folder / "log.txt"), std::vector<std::string>{});
 }
 
 }  // namespace

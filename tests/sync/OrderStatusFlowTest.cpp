@@ -178,28 +178,93 @@ TEST_F(OrderStatusFlowTest, AFailedSendStopsTheFlowWithTheElapsedTime) {
     EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), "0");
 }
 
-TEST_F(OrderStatusFlowTest, AnOrderWhoseStatusTheStoreLacksWaitsAndTheOrdersAfterItGo) {
+// An order whose status the store lacks waits on a list of its own while the watermark moves on: over
+// several runs, each change of the other orders goes once, a refusal is recorded once, and the waiting
+// order goes once its status is in the store.
+TEST_F(OrderStatusFlowTest, AnOrderWhoseStatusTheStoreLacksWaitsOnItsOwnWhileTheOthersGoOnce) {
+    const auto execucao = [&] {
+        DataModule1().carregaConfigBaseCel();
+        DataModule1().Resumo.limpa();
+        EXPECT_TRUE(atualiza());
+    };
+    const auto puts = [&](const std::string& caminho) {
+        size_t n = 0;
+        for (const auto& req : enviados())
+            if (req.path == caminho) ++n;
+        return n;
+    };
+    const auto erros = [&] {
+        SqlCheck erp(run.erpPath);
+        return erp.rows("select TABELA, ID_TABELA, IDENTIFICACAO from ERROVALIDACAO order by ID_ERROVALIDACAO");
+    };
     {
         SqlCheck erp(run.erpPath);
         erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = null where CODIGO = 'F'"});
     }
-    EXPECT_TRUE(atualiza());
+
+    // First run: the cancellation and the order behind the waiting one go; the watermark passes all three.
+    execucao();
     auto r = enviados();
     ASSERT_EQ(r.size(), 2u) << "the cancellation and the order behind the waiting one";
     EXPECT_EQ(r[0].target, "/web_api/orders//4712" + token());
     EXPECT_EQ(r[1].target, "/web_api/orders/4713" + token());
-    EXPECT_EQ(run.sim.record("orders", 4712).value()["canceled"], "1");
     EXPECT_NE(run.console().find("Pedido 4711: o status F ainda não está na loja; este pedido fica para a "
                                  "próxima execução.\n"),
               std::string::npos)
         << run.console();
-    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), std::to_string(std::stoi(contador(202)) - 1))
-        << "the watermark stays below the waiting order";
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
     EXPECT_EQ(DataModule1().Resumo.entradasDoLog(),
               std::vector<std::string>{
                   "Aguardando uma próxima execução: pedidos cujo status ainda não está na loja: 1."});
 
-    // Once the status is in the store, the next run sends it.
+    // Second run: order 204 changed and the store refuses it; 4711 still waits and 4712 is not sent again.
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update PEDIDOVENDAS set STATUS = 'S' where ID_PEDIDOVENDA = 204"});
+    }
+    run.sim.failNth("PUT", "/web_api/orders/4713", 1, 422, R"({"message": "Invalid", "code": 422})");
+    execucao();
+    // Third run: nothing changed; the order still waits.
+    execucao();
+    EXPECT_EQ(puts("/web_api/orders/4711"), 0u);
+    EXPECT_EQ(puts("/web_api/orders//4712"), 1u);
+    EXPECT_EQ(puts("/web_api/orders/4713"), 2u) << "one per change";
+    EXPECT_EQ(erros(), (std::vector<std::vector<std::string>>{{"PEDIDOVENDAS", "204", "Pedido: 4713"}}));
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
+    EXPECT_EQ(DataModule1().Resumo.entradasDoLog(),
+              std::vector<std::string>{
+                  "Aguardando uma próxima execução: pedidos cujo status ainda não está na loja: 1."});
+
+    // Once the status is in the store, the next run sends the waiting order, once.
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = 12 where CODIGO = 'F'"});
+    }
+    run.sim.clearRequests();
+    execucao();
+    r = enviados();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].target, "/web_api/orders/4711" + token());
+    EXPECT_EQ(json::parse(r[0].body)["status_id"], "12");
+    EXPECT_TRUE(DataModule1().Resumo.entradasDoLog().empty());
+    execucao();
+    EXPECT_EQ(enviados().size(), 1u);
+    EXPECT_EQ(erros().size(), 1u);
+}
+
+// Where the list of waiting orders cannot be kept (a company database without its table), the
+// watermark stays below the waiting order instead, and it goes once its status is in the store.
+TEST_F(OrderStatusFlowTest, WithoutTheListTheWatermarkStaysBelowTheWaitingOrder) {
+    DataModule1().FDConnection.close();
+    {
+        SqlCheck erp(run.erpPath);
+        erp.exec({"drop table INTEGRACAOSTATUSAGUARDANDO",
+                  "update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = null where CODIGO = 'F'"});
+    }
+    DataModule1().conectaBD();
+    EXPECT_TRUE(atualiza());
+    EXPECT_EQ(enviados().size(), 2u);
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), std::to_string(std::stoi(contador(202)) - 1));
     {
         SqlCheck erp(run.erpPath);
         erp.exec({"update STATUSPEDIDO set ID_INTEGRACAOTERCEIROS = 12 where CODIGO = 'F'"});
@@ -207,8 +272,8 @@ TEST_F(OrderStatusFlowTest, AnOrderWhoseStatusTheStoreLacksWaitsAndTheOrdersAfte
     DataModule1().carregaConfigBaseCel();
     run.sim.clearRequests();
     EXPECT_TRUE(atualiza());
-    r = enviados();
-    ASSERT_FALSE(r.empty());
+    const auto r = enviados();
+    ASSERT_EQ(r.size(), 3u) << "the orders above it go again with it";
     EXPECT_EQ(r[0].target, "/web_api/orders/4711" + token());
     EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -250,6 +252,41 @@ TEST_F(ProdutosFluxoTest, AChangeCommittedAfterAPassReadIsSentByTheNextPass) {
     TProdutoService terceira;
     EXPECT_TRUE(terceira.doEnviar());
     EXPECT_EQ(pedidos("/web_api/products").size(), 0u);
+}
+
+// Which samples a held horizon may use is decided by transaction number, not by the server's clock: a
+// sample taken after an open ERP transaction began (here one stamped with the time it began, as a clock
+// set back would stamp it) is not taken for the value before it; one taken before it is. A transaction that
+// has only read holds nothing.
+TEST_F(ProdutosFluxoTest, TheHorizonOfAnOpenWriteIsFoundByTransactionNumberNotByTheClock) {
+    const int32_t antes = HorizonteDosContadores();
+    EXPECT_EQ(std::to_string(antes), valor("select gen_id(gen_atualizacao, 0) from rdb$database"));
+
+    test::SqlCheck leitura(valor("select rdb$get_context('SYSTEM', 'DB_NAME') from rdb$database"));
+    leitura.connection().startTransaction();
+    leitura.rows("select count(*) from PRODUTOS");
+    erp->exec({"update PRODUTOS set PRECOVENDA = 9.99 where ID_PRODUTO = 103"});
+    const std::string g1 = valor("select gen_id(gen_atualizacao, 0) from rdb$database");
+    EXPECT_EQ(std::to_string(HorizonteDosContadores()), g1) << "a transaction that only read holds nothing";
+
+    test::SqlCheck tela(valor("select rdb$get_context('SYSTEM', 'DB_NAME') from rdb$database"));
+    tela.connection().startTransaction();
+    tela.exec({"update PRODUTOS set NOME = 'Requeijão Light 200g' where ID_PRODUTO = 102"});
+    db::TFDRavikQuery q(tela.connection());
+    q.SQL.Add("select MON$TRANSACTION_ID, MON$TIMESTAMP from MON$TRANSACTIONS");
+    q.SQL.Add("where MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+    q.Open();
+    const int64_t transacao = q.Fields(0).AsLargeInt();
+    char inicio[64];
+    std::snprintf(inicio, sizeof inicio, "%.9f", static_cast<double>(q.Fields(1).AsDateTime()));
+    q.Close();
+    // A sample of a value above the screen's counter, noted by a transaction begun after the screen's,
+    // with the time the screen's transaction began.
+    std::ofstream(pasta / "IntegracaoOrbelo.contadores", std::ios::app | std::ios::binary)
+        << DataModule1().Base << "\t" << inicio << "\t" << std::stoll(g1) + 50 << "\t" << transacao + 1 << "\n";
+    EXPECT_EQ(std::to_string(HorizonteDosContadores()), g1);
+    tela.connection().rollback();
+    leitura.connection().rollback();
 }
 
 // Writing the store ids of new products back fires their counter trigger: those counters are the
