@@ -50,6 +50,25 @@ TEST(MensagensDoPrograma, LiteraisJuntadosComEscapesLidosELinhaDoPrimeiroPedaco)
     EXPECT_EQ(literais[1].linha, 6);
     EXPECT_EQ(literais[2].texto, "cru \"com aspas\"");
     EXPECT_EQ(literais[2].linha, 7);
+    EXPECT_TRUE(literais[0].emChamada);
+    EXPECT_FALSE(literais[1].emChamada);
+    EXPECT_FALSE(literais[2].emChamada);
+}
+
+TEST(MensagensDoPrograma, UmaPalavraSoContaQuandoAbreUmaChamadaQueEscreve) {
+    const std::string fonte =
+        "WriteLine(\"jsArr.Size: \" + n);\n"
+        "throw Exception(std::string(\"Value '\") + nome);\n"
+        "GravaLog(std::string(\"TBaseRavikDAO.atualizaCampos(): \") + e.what());\n"
+        "q.SQL.Add(\"from\"); config.chave(\"Tempo\");\n";
+    const auto literais = LiteraisDoFonte(fonte, "x.cpp");
+    ASSERT_EQ(literais.size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(literais[i].emChamada) << literais[i].texto;
+        EXPECT_TRUE(PareceMensagemEmChamada(literais[i].texto)) << literais[i].texto;
+    }
+    EXPECT_FALSE(literais[3].emChamada);
+    EXPECT_FALSE(literais[4].emChamada);
 }
 
 TEST(MensagensDoPrograma, SqlNomesEColunasNaoSaoMensagens) {

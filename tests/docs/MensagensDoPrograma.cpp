@@ -152,6 +152,44 @@ private:
 };
 
 // Whether the literal at `inicio` is an argument of static_assert: a compile-time text.
+// Whether the literal at `inicio` opens the first argument of a call that writes a message: the log,
+// the console, an error's constructor (a name ending in Exception, Error and the like) or a message box,
+// its text possibly wrapped in std::string(...).
+bool EmChamadaDeMensagem(const std::string& fonte, size_t inicio) {
+    size_t i = inicio;
+    const auto pulaBrancos = [&] {
+        while (i > 0 && std::isspace(static_cast<unsigned char>(fonte[i - 1]))) --i;
+    };
+    const auto antesDe = [&](const std::string& texto) {
+        if (i < texto.size() || fonte.compare(i - texto.size(), texto.size(), texto) != 0) return false;
+        i -= texto.size();
+        return true;
+    };
+    pulaBrancos();
+    if (!antesDe("(")) return false;
+    pulaBrancos();
+    const size_t semEmbrulho = i;
+    if (!antesDe("std::string")) i = semEmbrulho;
+    else {
+        pulaBrancos();
+        if (!antesDe("(")) return false;
+        pulaBrancos();
+    }
+    const size_t fim = i;
+    while (i > 0 && EhDeIdentificador(fonte[i - 1])) --i;
+    const std::string nome = fonte.substr(i, fim - i);
+    static const char* const kFuncoes[] = {"GravaLog", "WriteLine", "StatusLine", "MostraProgresso",
+                                          "erro", "informacao", "anotaAviso"};
+    for (const char* funcao : kFuncoes)
+        if (nome == funcao) return true;
+    for (const char* fimDoNome : {"Exception", "Error", "Malformada", "Ignorado", "Vinculados"}) {
+        const std::string sufixo(fimDoNome);
+        if (nome.size() >= sufixo.size() && nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool EmStaticAssert(const std::string& fonte, size_t inicio) {
     const size_t limite = fonte.find_last_of(";{}", inicio);
     const size_t de = limite == std::string::npos ? 0 : limite;
@@ -193,9 +231,23 @@ std::vector<TextoDoCodigo> LiteraisDoFonte(const std::string& fonte, const std::
             if (!leitor.literal(seguinte)) break;
             texto += seguinte;
         }
-        if (!EmStaticAssert(fonte, inicio)) literais.push_back({arquivo, linha, Normaliza(texto)});
+        if (!EmStaticAssert(fonte, inicio))
+            literais.push_back({arquivo, linha, Normaliza(texto), EmChamadaDeMensagem(fonte, inicio)});
     }
     return literais;
+}
+
+namespace {
+
+bool PareceSql(const std::string& texto);
+
+}  // namespace
+
+bool PareceMensagemEmChamada(const std::string& texto) {
+    const bool temLetra = std::any_of(texto.begin(), texto.end(), [](char c) {
+        return std::islower(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80;
+    });
+    return temLetra && !PareceSql(texto);
 }
 
 bool PareceMensagem(const std::string& texto) {
@@ -219,7 +271,12 @@ bool PareceMensagem(const std::string& texto) {
     if (palavras < 2) return false;
     // Upper-case names only: a column list or a statement's keywords.
     if (!temMinuscula) return false;
+    return !PareceSql(texto);
+}
 
+namespace {
+
+bool PareceSql(const std::string& texto) {
     static const std::regex kSql[] = {
         // a statement or clause at the start
         std::regex(R"(^[(,\s]*(select|update|insert|delete|from|where|and|or|order\s+by|group\s+by|create|alter|drop|execute|set|values|matching|returning|join|left|inner|on|begin|end|declare|if|when|then|else|recreate|grant|commit|rollback|union|having|not|in|is|with|into|first|skip|case|new|old|for|active|before|after|position|coalesce|cast|exists|distinct|suspend)\b)",
@@ -235,9 +292,11 @@ bool PareceMensagem(const std::string& texto) {
         std::regex(R"(^[\s,]*[\w.$]+(\s*,\s*[\w.$]+)+[\s,]*$)"),
     };
     for (const std::regex& sql : kSql)
-        if (std::regex_search(texto, sql)) return false;
-    return true;
+        if (std::regex_search(texto, sql)) return true;
+    return false;
 }
+
+}  // namespace
 
 std::vector<TextoDoCodigo> TextosDoPrograma(const fs::path& pastaFonte, const fs::path& naoMensagens) {
     std::vector<std::regex> excluidas;
@@ -261,7 +320,9 @@ std::vector<TextoDoCodigo> TextosDoPrograma(const fs::path& pastaFonte, const fs
     for (const fs::path& arquivo : arquivos) {
         const std::string nome = (pastaFonte.filename() / fs::relative(arquivo, pastaFonte)).generic_string();
         for (TextoDoCodigo& literal : LiteraisDoFonte(LeArquivo(arquivo), nome)) {
-            if (!PareceMensagem(literal.texto)) continue;
+            if (!PareceMensagem(literal.texto) &&
+                !(literal.emChamada && PareceMensagemEmChamada(literal.texto)))
+                continue;
             if (std::any_of(excluidas.begin(), excluidas.end(),
                             [&](const std::regex& r) { return std::regex_search(literal.texto, r); }))
                 continue;

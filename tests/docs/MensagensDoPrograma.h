@@ -13,6 +13,9 @@ struct TextoDoCodigo {
     std::string arquivo;  // relative to the source folder given to TextosDoPrograma
     int linha = 0;
     std::string texto;    // blanks run together, trimmed
+    // The first argument of a call that writes it (GravaLog, WriteLine, StatusLine, an error's
+    // constructor, a message box): a message even when it is a single word.
+    bool emChamada = false;
 };
 
 // The literals of one C++ source text, in order, with the line of their first piece. Literals of
@@ -21,6 +24,9 @@ std::vector<TextoDoCodigo> LiteraisDoFonte(const std::string& fonte, const std::
 
 // Whether a literal's text reads as a message: two words or more, not SQL, not a list of columns.
 bool PareceMensagem(const std::string& texto);
+
+// Whether a literal that opens a writing call reads as a message: a word, and not SQL.
+bool PareceMensagemEmChamada(const std::string& texto);
 
 // The message pieces of every .cpp and .h under `pastaFonte`, except those that one of the regular
 // expressions of `naoMensagens` (one per line, '#' comments) matches.
