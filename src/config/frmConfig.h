@@ -107,7 +107,7 @@ bool TemAmbienteGrafico();
 inline constexpr const char* kSemAmbienteGrafico =
     "A janela de configuração (-c) precisa de um ambiente gráfico, e esta sessão não tem nenhum (DISPLAY e "
     "WAYLAND_DISPLAY vazios ou inacessíveis). Execute-a na área de trabalho da máquina, ou por ssh -X; ou "
-    "edite o IntegracaoOrbelo.ini e agende o programa à mão (veja o README).";
+    "edite o IntegracaoOrbelo.ini e agende o programa à mão (veja o guia-do-operador.md, na pasta do programa).";
 
 // Configuration mode: the application object, the window, and the explanation when there is no display.
 void ExecutaModoConfiguracao();
