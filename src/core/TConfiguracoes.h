@@ -39,6 +39,10 @@ public:
     int32_t UltimaAtualizacaoMarcas;
     int32_t UltimaAtualizacaoCategorias;
     TDateTime UltimaAlteracaoClientes;
+    // The payments' import: everything the store created up to and including this time was listed (a
+    // time the store gave, held below a payment set aside that is still tried again); 0 before the first
+    // import.
+    TDateTime UltimaAlteracaoPagamentos;
     std::string ApplicationToken;
     std::string CompanyToken;
 };

@@ -27,6 +27,7 @@ const ChaveDataHora kChavesDataHora[] = {
     {"UltimaAlteracaoOpcaoPagamento", &TConfiguracoes::UltimaAlteracaoOpcaoPagamento},
     {"UltimaAlteracaoInformacaoPag", &TConfiguracoes::UltimaAlteracaoInformacaoPag},
     {"DataUltimaAtualizacaoConfiguracao", &TConfiguracoes::DataUltimaAtualizacaoConfiguracao},
+    {"UltimaAlteracaoPagamentos", &TConfiguracoes::UltimaAlteracaoPagamentos},
 };
 
 }  // namespace
@@ -65,6 +66,9 @@ const std::vector<TBaseDAO::ChaveInicial>& TBaseDAO::ChavesIniciais() {
         {"UltimaAlteracaoOpcaoPagamento", nullptr},
         {"UltimaAlteracaoClientes", nullptr},
         {"UltimaAlteracaoInformacaoPag", nullptr},
+        // The payments' import, which lists by the store's creation time: empty until its first import,
+        // which starts from the start date chosen in the configuration.
+        {"UltimaAlteracaoPagamentos", ""},
     };
     return chaves;
 }

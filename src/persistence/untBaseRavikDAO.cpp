@@ -18,6 +18,9 @@ const char* const kTextoCarimboLinhas =
     "where ultimaatualizacao is null";
 const char* const kTextoLeMarcaCopia =
     "select VALOR from INTEGRACAOESTADO where CHAVE = 'UsarForcaVendaWebCopiadoAte'";
+const char* const kTextoSeparaFormasPagamento =
+    "update OPCAOPAGAMENTO set ID_FORMAPAGAMENTOLOJA = coalesce(ID_INTEGRACAOTERCEIROS, 0) "
+    "where ID_FORMAPAGAMENTOLOJA is null";
 const char* const kTextoGravaMarcaCopia =
     "update or insert into INTEGRACAOESTADO (CHAVE, VALOR) values ('UsarForcaVendaWebCopiadoAte', :pMarca) "
     "matching (CHAVE)";
@@ -60,6 +63,12 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         // once the status is there, while the status watermark moves on past it.
         {"ID_PEDIDOVENDA", "INTEGRACAOSTATUSAGUARDANDO",
          "CREATE TABLE INTEGRACAOSTATUSAGUARDANDO (ID_PEDIDOVENDA INTEGER NOT NULL PRIMARY KEY, CONTADOR INTEGER)"},
+        // The store's payment method that a payment option stands for, apart from ID_INTEGRACAOTERCEIROS,
+        // which holds the store's payment that the option was sent as. Rows that exist when the column is
+        // added read null until kTextoSeparaFormasPagamento gives them their method; rows the ERP adds
+        // later take the default: no method.
+        {"ID_FORMAPAGAMENTOLOJA", "OPCAOPAGAMENTO",
+         "ALTER TABLE OPCAOPAGAMENTO ADD ID_FORMAPAGAMENTOLOJA INTEGER DEFAULT 0"},
     };
     return colunas;
 }
@@ -413,10 +422,15 @@ bool TBaseRavikDAO::triggerCarimba(const std::string& nome) const {
 bool TBaseRavikDAO::atualizaCampos() {
     try {
         db::TFDRavikQuery qr(*FFBDBase);
+        std::vector<std::pair<std::string, std::string>> adicionadas;
         for (const ColunaRavik& coluna : ColunasRavik()) {
-            if (!existeCampo(coluna.campo, coluna.tabela)) executa(qr, coluna.comando);
+            if (existeCampo(coluna.campo, coluna.tabela)) continue;
+            executa(qr, coluna.comando);
+            adicionadas.emplace_back(UpperCase(coluna.tabela), UpperCase(coluna.campo));
         }
         confirmaSeAtiva();
+        // Committed: the data step may use them.
+        FColunas.insert(FColunas.end(), adicionadas.begin(), adicionadas.end());
         iniciaSeInativa();
         return true;
     } catch (const std::exception& e) {
@@ -459,6 +473,11 @@ bool TBaseRavikDAO::atualizaDados() {
         // Once a trigger stamps every insert and update of a table, no row of it can be without a counter.
         for (const CarimboRavik& carimbo : CarimbosRavik())
             if (!triggerCarimba(carimbo.trigger)) executa(qr, carimbo.comando);
+        // Payment options that existed before the store's payment method had a column of its own: the
+        // store id they hold is the method that orders and payments name them by, as it always was. In
+        // one statement, so a run killed before it or in it leaves the copy to the next run, and a copy
+        // done changes nothing: options added later already hold 0.
+        if (existeCampo("ID_FORMAPAGAMENTOLOJA", "OPCAOPAGAMENTO")) executa(qr, kTextoSeparaFormasPagamento);
         return true;
     } catch (const std::exception& e) {
         // The data step's failures are logged under the column step's name, as they always were.

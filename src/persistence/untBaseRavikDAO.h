@@ -61,6 +61,9 @@ extern const char* const kTextoSondaCode;      // the probe for a DADOS3 column 
 extern const char* const kTextoCarimboLinhas;  // stamps production lines before their trigger
 extern const char* const kTextoLeMarcaCopia;   // reads the mark of the last copy
 extern const char* const kTextoGravaMarcaCopia;  // writes it (parameter :pMarca)
+// Gives the payment options that predate the column of the store's payment method their method: the
+// store id they hold (0 for none).
+extern const char* const kTextoSeparaFormasPagamento;
 
 class TBaseRavikDAO {
 public:
@@ -113,7 +116,7 @@ private:
     std::unique_ptr<db::TFDRavikQuery> FQrBase;
     bool FConexaoIniciada = false;
     std::vector<std::string> FComandos;
-    // What the system tables held when the upgrade began (upper-case names).
+    // What the system tables held when the upgrade began, and the columns added since (upper-case names).
     std::vector<std::pair<std::string, std::string>> FColunas;
     std::vector<std::pair<std::string, bool>> FTriggers;
 };

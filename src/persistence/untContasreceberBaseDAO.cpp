@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Format.h"
+#include "persistence/untOpcaopagamento.h"
 
 namespace orbelo {
 
@@ -65,7 +66,7 @@ void TContasreceberBaseDAO::escreve(TContasreceber& obj) {
     obj.Id_opcaopagamento =
         obj.Id_opintegracaoterceiros < 1
             ? 0
-            : ChaveEncontrada(BuscaValor("opcaopagamento", "id_integracaoterceiros", "id_opcao",
+            : ChaveEncontrada(BuscaValor("opcaopagamento", kColunaFormaPagamentoLoja, "id_opcao",
                                          obj.Id_opintegracaoterceiros),
                               "a forma de pagamento " + std::to_string(obj.Id_opintegracaoterceiros) +
                                   " da loja não está nas opções de pagamento do ERP");

@@ -26,6 +26,7 @@ const EntityInfo& TOpcaopagamento::Info() {
                                      ORBELO_PROP(Inativo),
                                      ORBELO_PROP(Usarforcavendaweb),
                                      ORBELO_PROP(Id_integracaoterceiros),
+                                     ORBELO_PROP(Id_formapagamentoloja),
                                      ORBELO_PROP(Id_pvintegracaoterceiros),
                                      ORBELO_PROP(ValorProdutos),
                                      ORBELO_PROP(Id_Empresapdv),

@@ -1,6 +1,7 @@
 #pragma once
 // Table access of OPCAOPAGAMENTO: the shared loads, deletar, and salvar, which writes the columns that
-// a payment method of the store fills (a new option takes its key from the table's generator).
+// a payment method of the store fills, its id into ID_FORMAPAGAMENTOLOJA (a new option takes its key
+// from the table's generator; the store id of a payment sent, ID_INTEGRACAOTERCEIROS, is not written).
 #include "db/FDRavikQuery.h"
 #include "persistence/TableAccess.h"
 #include "persistence/untOpcaopagamento.h"

@@ -52,6 +52,10 @@ struct TPassadaEntrada {
     // the pass's filter text and watermark (may be empty).
     std::function<void(const TObjectList<E>&, const std::string& alteradoApos, TDateTime marca)>
         chavesDaPassada;
+    // Optional, after chavesDaPassada: the time written into p.chaveMarca, given the pass's watermark. A
+    // flow may hold it back (never above the watermark) so that a record set aside is listed again by a
+    // later run; the passes of this run go on from the watermark itself.
+    std::function<TDateTime(TDateTime marca)> marcaGravada;
 };
 
 // Raises a failure of an import as "<operacao>: " + message, after writing the message on the console
@@ -109,7 +113,8 @@ bool ExecutaPassadasEntrada(TServiceBase& servico, const TParametrosEntrada& p, 
             }
             const TDateTime marca = config.UltimaAlteracaoIntegracao;
             if (f.chavesDaPassada) f.chavesDaPassada(registros, filtro, marca);
-            servico.AtualizaBaseCelRavikForcaVenda(p.chaveMarca, ShortDateLongTime(marca));
+            servico.AtualizaBaseCelRavikForcaVenda(p.chaveMarca,
+                                                   ShortDateLongTime(f.marcaGravada ? f.marcaGravada(marca) : marca));
             if (!cortada) return true;
             // A page cut short within the filter's own second: the next page of the same filter.
             pagina = marca <= lidoAte ? pagina + 1 : 1;

@@ -10,6 +10,7 @@
 #include "core/Format.h"
 #include "db/dm.h"
 #include "api/untLeituraLoja.h"
+#include "sync/TFluxoEnvio.h"
 #include "sync/untClientesEndPoint.h"
 
 namespace orbelo {
@@ -48,20 +49,31 @@ TObjectList<TContasreceber> TContasReceberEndPoint::doGetContasReceber(const std
         TDateTime ultimoCriado = 0;
         for (size_t i = 0; i < lista->size(); ++i) {
             const json* pagamento = ObjetoDoMembro((*lista)[i], "Payment");
-            if (pagamento) ultimoCriado = std::max(ultimoCriado, Data(*pagamento, "created"));
             const int32_t id = pagamento ? IdDaLoja(*pagamento) : 0;
             if (id < 1) {
+                // Its time still counts for where the list stands, when it reads.
+                try {
+                    if (pagamento) ultimoCriado = std::max(ultimoCriado, Data(*pagamento, "created"));
+                } catch (const std::exception&) {
+                }
                 WriteLine("O elemento " + std::to_string(i) + " da lista de pagamentos da loja não tem id: ignorado.");
                 continue;
             }
             auto conta = std::make_unique<TContasreceber>();
-            conta->Dataemissao = Data(*pagamento, "created");
             conta->Id_integracaoterceiros = id;
-            conta->Id_pvintegracaoterceiros = LeInteiro(*pagamento, "order_id").value_or(0);
-            conta->Id_opintegracaoterceiros = LeInteiro(*pagamento, "payment_method_id").value_or(0);
-            conta->Observacao = LeTexto(*pagamento, "payment_place").value_or("");
-            conta->Valorrecebido = LeValor(*pagamento, "value").value_or(Currency());
-            conta->Dataquitacaoparcela = Data(*pagamento, "date");
+            try {
+                conta->Dataemissao = Data(*pagamento, "created");
+                conta->Id_pvintegracaoterceiros = LeInteiro(*pagamento, "order_id").value_or(0);
+                conta->Id_opintegracaoterceiros = LeInteiro(*pagamento, "payment_method_id").value_or(0);
+                conta->Observacao = LeTexto(*pagamento, "payment_place").value_or("");
+                conta->Valorrecebido = LeValor(*pagamento, "value").value_or(Currency());
+                conta->Dataquitacaoparcela = Data(*pagamento, "date");
+            } catch (const std::exception& erro) {
+                // One payment that does not read is set aside; the others are read.
+                if (!IgnoraRegistroDaLoja(kTabelaPagamentosDaLoja, kRotuloPagamentoDaLoja, id, erro)) throw;
+                continue;
+            }
+            ultimoCriado = std::max(ultimoCriado, conta->Dataemissao);
             contas.push_back(std::move(conta));
         }
         FechaPaginaDaLista(documento, pagina, ultimoCriado, AlteradoApos, limitou);

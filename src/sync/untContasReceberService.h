@@ -18,11 +18,14 @@ public:
     // Imports the payments created in the store since the last import, page by page ("PagamentosOrbeloCorpList: <count>",
     // "Service Contas Receber: <id>", progress "Contas Receber"): each one is saved as a receivable of
     // its order (the receivable writer: the order's sale, customer and total, the amount shared among
-    // the instalments) in a transaction of its own; a payment the ERP already holds (by its store id)
-    // updates its own receivable instead of adding another. The company is Id_empresapalm unless
-    // UsarEmpresaCliente is 1. Keys: after a pass that listed payments "UltimaAlteracaoIntegracao" := the
-    // pass's change-time text (empty), then "UltimaAlteracaoInformacaoPag" := the pass's watermark. True;
-    // failures are raised as "TContasReceberService.doGetPagamentos: " + message.
+    // the instalments) in a transaction of its own; a payment the ERP already holds (by its store id) is
+    // left alone. The company is Id_empresapalm unless UsarEmpresaCliente is 1. The list filters on the
+    // payments' own time, key "UltimaAlteracaoPagamentos" (a first import: from the configured start
+    // date), written after every pass. A payment set aside (most often its order has no sale yet) holds
+    // that key below its creation time, so that the following runs list it again and import it once
+    // they can, for 30 days from its creation; after that (or without a creation time) it is given up
+    // with one log entry and one ERROVALIDACAO row. True; failures are raised as
+    // "TContasReceberService.doGetPagamentos: " + message.
     bool doGetPagamentos();
     // Nothing to send: true.
     bool doAtualizar() { return true; }

@@ -74,14 +74,14 @@ TObjectList<TOpcaopagamento> TOpcaoPagamentoEndPoint::doGetOpcaoPagamento() {
             for (const auto& metodo : *it) {
                 auto opcao = std::make_unique<TOpcaopagamento>();
                 try {
-                    opcao->Id_integracaoterceiros = Inteiro(metodo, "id");
+                    opcao->Id_formapagamentoloja = Inteiro(metodo, "id");
                     opcao->Nome = Texto(Exigido(metodo, "display_name"));
                     opcao->Descricao = Texto(Exigido(metodo, "operator_name"));
                     opcao->Num_parcelas = Inteiro(metodo, "max_plots");
                 } catch (const std::exception& erro) {
                     // One method that does not read is set aside; the others are imported.
                     if (!IgnoraRegistroDaLoja(kTabelaOpcoesDaLoja, kRotuloOpcaoDaLoja,
-                                              opcao->Id_integracaoterceiros, erro))
+                                              opcao->Id_formapagamentoloja, erro))
                         throw;
                     continue;
                 }

@@ -16,7 +16,7 @@ public:
     explicit TOpcaoPagamentoEndPoint(TransportOptions opcoes = {});
 
     // GET "/web_api/payments/methods/1/active": every element of the members "credit" and "order" of
-    // "PaymentMethods" (null members skipped) as an option with Id_integracaoterceiros := "id",
+    // "PaymentMethods" (null members skipped) as an option with Id_formapagamentoloja := "id",
     // Nome := "display_name", Descricao := "operator_name", Num_parcelas := "max_plots" (all four
     // required). A method that does not read is set aside (IgnoraRegistroDaLoja) and the others are
     // returned. Failures: "TOpcaoPagamentoEndPoint.doGetFormaPagamento: " + message.

@@ -63,9 +63,10 @@ bool TOpcaoPagamentoService::doGetOpcaoPagamento() {
         try {
             textos.corta({{"NOME", &opcao.Nome}, {"DESCRICAO", &opcao.Descricao}});
             dm.iniciaTransacao();
-            if (opcao.Id_integracaoterceiros > 0 &&
-                !FOpcaopagamentoDao->ExisteCadastro("Opcaopagamento", "Id_integracaoterceiros", "Id_opcao",
-                                                    opcao.Id_integracaoterceiros)) {
+            // Known by its method: a store payment that an option was sent as may have the same number.
+            if (opcao.Id_formapagamentoloja > 0 &&
+                !FOpcaopagamentoDao->ExisteCadastro("Opcaopagamento", kColunaFormaPagamentoLoja, "Id_opcao",
+                                                    opcao.Id_formapagamentoloja)) {
                 FOpcaopagamentoDao->salvar(opcao);
                 // Imported, not changed in the ERP: not sent back to the store.
                 EscritasProprias().anotaLinha("OPCAOPAGAMENTO", "ID_OPCAO", opcao.Id_opcao);
@@ -74,7 +75,7 @@ bool TOpcaoPagamentoService::doGetOpcaoPagamento() {
         } catch (const std::exception& e) {
             // An option the ERP cannot hold is set aside; a failure of the database as a whole (a
             // locked row) ends the import, and the next one tries again.
-            if (!IgnoraRegistroDaLoja(kTabelaOpcoesDaLoja, kRotuloOpcaoDaLoja, opcao.Id_integracaoterceiros, e))
+            if (!IgnoraRegistroDaLoja(kTabelaOpcoesDaLoja, kRotuloOpcaoDaLoja, opcao.Id_formapagamentoloja, e))
                 throw Exception(std::string("TOpcaoPagamentoService.doGetOpcaoPagamento: ") + e.what());
         }
         MostraProgresso("Formas de Pagamento", static_cast<int>(i + 1), static_cast<int>(opcoes.size()));

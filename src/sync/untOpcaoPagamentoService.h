@@ -15,7 +15,8 @@ public:
     explicit TOpcaoPagamentoService(TransportOptions opcoes = {});
     ~TOpcaoPagamentoService() override;
 
-    // Saves every active payment method of the store that no ERP option carries as its store id yet,
+    // Saves every active payment method of the store that no ERP option stands for yet (by
+    // ID_FORMAPAGAMENTOLOJA; the store payments that options were sent as do not count),
     // each in a transaction of its own (a new key from the table's generator; the company
     // Id_empresapalm unless UsarEmpresaCliente is 1), with the console line
     // "OpcaoPagamentoOrbeloCorpList: <count>" and the progress "Formas de Pagamento". A method that the

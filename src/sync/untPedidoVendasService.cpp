@@ -15,6 +15,7 @@
 #include "db/untEscritasProprias.h"
 #include "persistence/RegistroIgnorado.h"
 #include "persistence/TextosLivres.h"
+#include "persistence/untOpcaopagamento.h"
 #include "sync/TFluxoEnvio.h"
 #include "sync/untClientesService.h"
 #include "sync/untPedidoVendasEndPoint.h"
@@ -64,7 +65,9 @@ void ResolveLigacoes(TGenericDao& dao, TPedidovendas& pedido) {
     const int32_t forma = pedido.Id_opcaopagamento;
     pedido.Id_opcaopagamento = 0;
     if (forma > 0) {
-        if (chave("OPCAOPAGAMENTO", "ID_OPCAO", forma, id))
+        // By the store's payment method (not the store payment the option may have been sent as).
+        if (TryStrToInt(Trim(dao.BuscaValor("OPCAOPAGAMENTO", kColunaFormaPagamentoLoja, "ID_OPCAO", forma)), id) &&
+            id > 0)
             pedido.Id_opcaopagamento = id;
         else
             WriteLine(

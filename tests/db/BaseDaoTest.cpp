@@ -73,9 +73,10 @@ const std::map<std::string, std::string> kInitialValues = {
     {"UltimaAlteracaoOpcaoPagamento", kCreationStamp},
     {"UltimaAlteracaoClientes", kCreationStamp},
     {"UltimaAlteracaoInformacaoPag", kCreationStamp},
+    {"UltimaAlteracaoPagamentos", ""},
 };
 
-TEST_F(BaseDaoTest, FirstConnectionCreatesTableWithUniqueKeyAndTheEighteenKeys) {
+TEST_F(BaseDaoTest, FirstConnectionCreatesTableWithUniqueKeyAndTheNineteenKeys) {
     TBaseDAO dao;
     EXPECT_FALSE(dao.ConexaoIniciada());
     EXPECT_TRUE(dao.iniciarConexaoBaseCel(path));
@@ -341,7 +342,7 @@ TEST_F(BaseDaoTest, TwoCompaniesKeepTheirOwnSyncStateAndTheFirstContinuesFromThe
     EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos"), "90") << "the unscoped key follows the first company";
     EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#" + escopoA), "90");
     EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#" + escopoB), "5");
-    EXPECT_EQ(rows().size(), 18u * 3 + 1);
+    EXPECT_EQ(rows().size(), 19u * 3 + 1);
 
     // A company chosen after the connection opened (the configuration window) writes its own keys.
     dm.Base = "";

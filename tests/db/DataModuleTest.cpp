@@ -237,11 +237,11 @@ TEST_F(ContextTest, LoadsSyncStateAndCompanySettings) {
     ASSERT_TRUE(dm.Configuracoes);
     EXPECT_EQ(dm.Configuracoes->PrimeiraSincronizacaoRealizada, 0);
     test::SqlCheck central(dm.BaseCel);
-    // The 18 keys, the company's own copy of each, and the note of whose state the plain keys hold.
-    EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave not like '%#%'"), "19");
+    // The 19 keys, the company's own copy of each, and the note of whose state the plain keys hold.
+    EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave not like '%#%'"), "20");
     EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave like '%#" +
                              TBaseDAO::EscopoDaEmpresa(dm.Base) + "'"),
-              "18");
+              "19");
 
     dm.Configuracoes->UltimaAtualizacaoProdutos = 5;
     dm.carregaConfigCelSig();

@@ -93,8 +93,8 @@ protected:
 // The statements of a run on a database that holds every column and trigger already, whose web flags
 // were copied up to `marca` and whose counters did not move since.
 std::vector<std::string> ChecksAndCopyOnly(int32_t marca) {
-    return {kTextoSondaCode, TextoColunasExistentes(), TextoTriggersExistentes(), kTextoLeMarcaCopia,
-            TextoCopiaUsarPalm(marca)};
+    return {kTextoSondaCode,    TextoColunasExistentes(), TextoTriggersExistentes(),
+            kTextoLeMarcaCopia, TextoCopiaUsarPalm(marca),  kTextoSeparaFormasPagamento};
 }
 
 TEST(BaseRavikTexts, TriggerTextsAreSentToTheCharacter) {
@@ -201,11 +201,11 @@ TEST(BaseRavikTexts, CheckAndCopyTexts) {
               "FROM RDB$RELATION_FIELDS A\n"
               "WHERE A.RDB$RELATION_NAME IN ('CATEGORIA', 'DADOS', 'DADOS3', 'FABRICANTES', 'INTEGRACAOESTADO', "
               "'INTEGRACAOPEDIDOLOJA', 'INTEGRACAOSTATUSAGUARDANDO', 'LINHASPRODUCAO', 'MARCA', 'NOTAFISCAL', "
-              "'PRODUTOS', 'TABELADERIVADA', 'TABELALISTAMATRIZPRODUTO', 'TABELALISTAMATRIZPROMOCAO', "
-              "'TABELAMATRIZ', 'VENDAS') and\n"
-              "      A.RDB$FIELD_NAME IN ('ALTERACAOLOJA', 'DATAATUALIZACAO', 'ID_INTEGRACAOTERCEIROS', "
-              "'ID_PEDIDOVENDA', 'NOMEFORCAVENDAWEB', 'STATUSLOJA', 'ULTIMAATUALIZACAO', 'USARFORCAVENDAWEB', "
-              "'VALOR', 'WHATSAPPFORCAVENDAWEB')");
+              "'OPCAOPAGAMENTO', 'PRODUTOS', 'TABELADERIVADA', 'TABELALISTAMATRIZPRODUTO', "
+              "'TABELALISTAMATRIZPROMOCAO', 'TABELAMATRIZ', 'VENDAS') and\n"
+              "      A.RDB$FIELD_NAME IN ('ALTERACAOLOJA', 'DATAATUALIZACAO', 'ID_FORMAPAGAMENTOLOJA', "
+              "'ID_INTEGRACAOTERCEIROS', 'ID_PEDIDOVENDA', 'NOMEFORCAVENDAWEB', 'STATUSLOJA', "
+              "'ULTIMAATUALIZACAO', 'USARFORCAVENDAWEB', 'VALOR', 'WHATSAPPFORCAVENDAWEB')");
     EXPECT_NE(TextoTriggersExistentes().find("'T_TABELADERIVADA_FVD', 'T_TABELALISTAMATRIZPRODUTO_FVD'"),
               std::string::npos);
     EXPECT_EQ(std::string(kTextoSondaCode), "select code from dados3 ");
@@ -278,6 +278,36 @@ TEST_F(BaseRavikDaoTest, FirstUpgradeInstallsColumnsStampsAndTriggers) {
     EXPECT_EQ(*(it - 1), kTextoCarimboLinhas);
     EXPECT_EQ(sent.front(), kTextoSondaCode);
     EXPECT_TRUE(logLines().empty());
+}
+
+// The store's payment method of a payment option gets a column of its own. The state a run killed right
+// after the column's commit leaves behind (the column there, the options not yet given their method) is
+// finished by the next run; once done, the copy never runs again on an option, so a store payment that an
+// option is sent as later is never read as its method.
+TEST_F(BaseRavikDaoTest, PaymentOptionsGetTheirStoreMethodOnceAndKeepItApartFromTheStorePaymentSent) {
+    const ColunaRavik* coluna = nullptr;
+    for (const ColunaRavik& c : ColunasRavik())
+        if (std::string(c.campo) == "ID_FORMAPAGAMENTOLOJA") coluna = &c;
+    ASSERT_NE(coluna, nullptr);
+    check.exec({coluna->comando});
+
+    upgrade();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), std::string(coluna->comando)), 0);
+    // Option 2 was linked to the store's method 12 in ID_INTEGRACAOTERCEIROS: it keeps both.
+    EXPECT_EQ(check.rows("select ID_OPCAO, ID_FORMAPAGAMENTOLOJA, coalesce(ID_INTEGRACAOTERCEIROS, 0) from "
+                         "OPCAOPAGAMENTO order by 1"),
+              (Rows{{"1", "0", "0"}, {"2", "12", "12"}, {"3", "0", "0"}, {"4", "0", "0"}, {"5", "0", "0"}}));
+
+    // Option 1 is sent to the store as its payment 8001; the ERP adds an option with a store id of its own.
+    check.exec({"update OPCAOPAGAMENTO set ID_INTEGRACAOTERCEIROS = 8001 where ID_OPCAO = 1",
+                "insert into OPCAOPAGAMENTO (ID_OPCAO, NOME, TIPO, INATIVO, USARFORCAVENDAWEB, "
+                "ID_INTEGRACAOTERCEIROS) values (6, 'Pix', 1, 0, 1, 8002)"});
+    const Rows antes = check.rows("select ID_OPCAO, ULTIMAATUALIZACAO from OPCAOPAGAMENTO order by 1");
+    upgrade();
+    EXPECT_EQ(check.rows("select ID_OPCAO, ID_FORMAPAGAMENTOLOJA from OPCAOPAGAMENTO where ID_OPCAO in (1, 6) "
+                         "order by 1"),
+              (Rows{{"1", "0"}, {"6", "0"}}));
+    EXPECT_EQ(check.rows("select ID_OPCAO, ULTIMAATUALIZACAO from OPCAOPAGAMENTO order by 1"), antes);
 }
 
 TEST_F(BaseRavikDaoTest, CurrentDatabaseGetsTwoSystemTableReadsAndACopyOfWhatChangedOnly) {

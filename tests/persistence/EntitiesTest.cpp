@@ -124,8 +124,8 @@ std::vector<EntityCase> Cases() {
          "USARFORCAVENDAWEB, ID_INTEGRACAOTERCEIROS, ID_EMPRESAPDV",
          "Id_opcao I K, Nome S, Num_parcelas I, Prim_parcela I, Intervalo I, Dia I, Descricao S, "
          "Ultimaatualizacao I, Inativo I, Usarforcavendaweb I, Id_integracaoterceiros I, "
-         "Id_pvintegracaoterceiros I, ValorProdutos C, Id_Empresapdv I, Contrato S N, NomeTabela R, Fields "
-         "R"},
+         "Id_formapagamentoloja I, Id_pvintegracaoterceiros I, ValorProdutos C, Id_Empresapdv I, Contrato S N, "
+         "NomeTabela R, Fields R"},
         {TStatuspedido::Info(), "TStatuspedido", "STATUSPEDIDO",
          "ID_STATUSPEDIDO,CODIGO,NOME,ULTIMAATUALIZACAO,ID_INTEGRACAOTERCEIROS ",
          "Id_statuspedido I K, Codigo S, Nome S, Ultimaatualizacao I, Id_integracaoterceiros I, Contrato S "

@@ -13,7 +13,9 @@
 #include "core/Errors.h"
 #include "core/TDateTime.h"
 #include "persistence/untClientesDAO.h"
+#include "persistence/untBaseRavikDAO.h"
 #include "persistence/untContasreceberDAO.h"
+#include "persistence/untOpcaopagamento.h"
 #include "persistence/untListapedidovendaDAO.h"
 #include "persistence/untPedidovendasDAO.h"
 
@@ -24,6 +26,15 @@ using test::LinesAre;
 
 class InboundWritersTest : public test::ErpDatabaseTest {
 protected:
+    void SetUp() override {
+        ErpDatabaseTest::SetUp();
+        // The payment options' column of the store's payment method, as the upgrade leaves it: option 2's
+        // store id 12 is its method.
+        for (const ColunaRavik& c : ColunasRavik())
+            if (std::string(c.campo) == kColunaFormaPagamentoLoja) Exec(c.comando);
+        Exec(kTextoSeparaFormasPagamento);
+    }
+
     static std::unique_ptr<TListapedidovenda> Item(int32_t idItem, int32_t quantidade,
                                                    int64_t precoCentavos) {
         auto item = std::make_unique<TListapedidovenda>();
@@ -215,8 +226,8 @@ TEST_F(InboundWritersTest, TheOrdersStoreIdIsWrittenBack) {
     EXPECT_EQ(Value("select ID_INTEGRACAOTERCEIROS from PEDIDOVENDAS where ID_PEDIDOVENDA = 201"), "4800");
 }
 
-// Order 202 (store id 4711, total 44.37, sale 202, customer 2) paid with the option whose store id is
-// 12 (ID_OPCAO 2); receivable 1 has three instalments.
+// Order 202 (store id 4711, total 44.37, sale 202, customer 2) paid with the option whose store payment
+// method is 12 (ID_OPCAO 2); receivable 1 has three instalments.
 TEST_F(InboundWritersTest, AReceivablePaidInFullIsSettled) {
     TContasreceberDAO dao;
     TContasreceber r;

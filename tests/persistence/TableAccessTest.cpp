@@ -24,6 +24,7 @@
 #include "persistence/untListapedidovendaDAO.h"
 #include "persistence/untMarcaDAO.h"
 #include "persistence/untNotafiscalDAO.h"
+#include "persistence/untBaseRavikDAO.h"
 #include "persistence/untOpcaopagamentoDAO.h"
 #include "persistence/untPedidovendasDAO.h"
 #include "persistence/untProdutosDAO.h"
@@ -166,14 +167,18 @@ TEST_F(TableAccessTest, APaymentOptionIsSavedWithANewKey) {
     opcao.Descricao = "Banco 'X'";
     opcao.Num_parcelas = 0;
     opcao.Id_Empresapdv = 1;
-    opcao.Id_integracaoterceiros = 40;
+    opcao.Id_formapagamentoloja = 40;
+    opcao.Id_integracaoterceiros = 8001;  // a store payment: never written by the import's save
+    for (const ColunaRavik& c : ColunasRavik())
+        if (std::string(c.campo) == kColunaFormaPagamentoLoja) Exec(c.comando);
     dm().iniciaTransacao();
     EXPECT_TRUE(TOpcaopagamentoDAO().salvar(opcao));
     dm().confirmaTransacao();
     EXPECT_EQ(opcao.Id_opcao, 6);
     EXPECT_EQ(Value("select NOME || '|' || DESCRICAO || '|' || NUM_PARCELAS || '|' || ID_EMPRESAPDV || '|' || "
-                    "ID_INTEGRACAOTERCEIROS from OPCAOPAGAMENTO where ID_OPCAO = 6"),
-              "Pix|Banco 'X'|0|1|40");
+                    "ID_FORMAPAGAMENTOLOJA || '|' || coalesce(ID_INTEGRACAOTERCEIROS, 0) from OPCAOPAGAMENTO "
+                    "where ID_OPCAO = 6"),
+              "Pix|Banco 'X'|0|1|40|0");
 }
 
 TEST_F(TableAccessTest, CategoryAndBrandWritersAreRefusedByTheDatabase) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Format.h"
 #include "sync/FluxoTeste.h"
 #include "sync/untContasReceberService.h"
 #include "sync/untOpcaoPagamentoService.h"
@@ -35,13 +36,13 @@ TEST_F(FluxoTeste, StorePaymentMethodsBecomePaymentOptionsOnce) {
 
     EXPECT_TRUE(TOpcaoPagamentoService().doGetOpcaoPagamento());
 
-    // 12 is already option 2's; 41's name is cut to its column; 44 does not read: recorded, and the
-    // others still saved.
-    EXPECT_EQ(erp->rows("select ID_OPCAO, NOME, DESCRICAO, NUM_PARCELAS, ID_EMPRESAPDV, ID_INTEGRACAOTERCEIROS "
-                        "from OPCAOPAGAMENTO where ID_OPCAO > 5 order by ID_OPCAO"),
-              (Linhas{{"6", "Cartão Visa", "Cielo", "6", "1", "40"},
-                      {"7", std::string(60, 'x'), "Longo", "1", "1", "41"},
-                      {"8", "Pix", "Banco", "1", "1", "42"}}));
+    // 12 is already option 2's method; 41's name is cut to its column; 44 does not read: recorded, and
+    // the others still saved, with no store payment of their own.
+    EXPECT_EQ(erp->rows("select ID_OPCAO, NOME, DESCRICAO, NUM_PARCELAS, ID_EMPRESAPDV, ID_FORMAPAGAMENTOLOJA, "
+                        "ID_INTEGRACAOTERCEIROS from OPCAOPAGAMENTO where ID_OPCAO > 5 order by ID_OPCAO"),
+              (Linhas{{"6", "Cartão Visa", "Cielo", "6", "1", "40", "<null>"},
+                      {"7", std::string(60, 'x'), "Longo", "1", "1", "41", "<null>"},
+                      {"8", "Pix", "Banco", "1", "1", "42", "<null>"}}));
     const auto erros = errosValidacao();
     ASSERT_EQ(erros.size(), 1u);
     EXPECT_EQ(erros[0][0], "OPCAOPAGAMENTO");
@@ -97,9 +98,52 @@ TEST_F(FluxoTeste, PaymentOptionsThatLeftTheWebArePostedInOneBatchWithoutMovingT
     EXPECT_EQ(chave("UltimaAtualizacaoOpcaoPagamento"), antes);
 }
 
+// The store's payment methods (imported, named by orders and payments) and the store's payments that
+// options are sent as are two kinds of id: one of each with the same number live side by side.
+TEST_F(FluxoTeste, AStoreMethodWithTheIdOfAPaymentSentIsImportedAndNeverUpdatesThatPayment) {
+    sim.addRecord("payments", {{"id", 12}, {"method", "Boleto"}});
+    config().UltimaAtualizacaoOpcaoPagamento = 0;
+    EXPECT_TRUE(TOpcaoPagamentoService().doEnviar());
+    ASSERT_EQ(valor("select ID_INTEGRACAOTERCEIROS from OPCAOPAGAMENTO where ID_OPCAO = 1"), "8001");
+    config().UltimaAtualizacaoOpcaoPagamento = std::stoi(chave("UltimaAtualizacaoOpcaoPagamento"));
+
+    // The store has a payment method 8001 as well: imported, since no option stands for it.
+    sim.addRecord("payment_methods", {{"id", 8001}, {"group", "order"}, {"display_name", "Pix"},
+                                      {"operator_name", "Banco"}, {"max_plots", 1}});
+    config().Id_empresapalm = 1;
+    EXPECT_TRUE(TOpcaoPagamentoService().doGetOpcaoPagamento());
+    EXPECT_EQ(erp->rows("select ID_OPCAO, ID_FORMAPAGAMENTOLOJA, ID_INTEGRACAOTERCEIROS from OPCAOPAGAMENTO "
+                        "where ID_OPCAO in (1, 6) order by 1"),
+              (Linhas{{"1", "0", "8001"}, {"6", "8001", "<null>"}}));
+
+    // Enabled for the web in the ERP, the imported option becomes a store payment of its own: created,
+    // and the payment that option 1 was sent as is left alone.
+    erp->exec({"update OPCAOPAGAMENTO set TIPO = 1, USARFORCAVENDAWEB = 1 where ID_OPCAO = 6"});
+    sim.clearRequests();
+    EXPECT_TRUE(TOpcaoPagamentoService().doEnviar());
+    const auto reqs = pedidos("/web_api/payments");
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(corpo(reqs[0])["method"], "Pix");
+    const auto pagamentoEnviado = sim.record("payments", 8001);
+    ASSERT_TRUE(pagamentoEnviado);
+    EXPECT_EQ((*pagamentoEnviado)["method"], "Dinheiro");
+    EXPECT_EQ(valor("select ID_INTEGRACAOTERCEIROS || '|' || ID_FORMAPAGAMENTOLOJA from OPCAOPAGAMENTO where "
+                    "ID_OPCAO = 6"),
+              "8002|8001");
+
+    // A store payment made with method 8001 is received under option 6, not under option 1.
+    sim.addRecord("payments", {{"id", 8500}, {"order_id", 4713}, {"payment_method_id", 8001}, {"value", "1.00"},
+                               {"created", "2026-12-13 10:00:00"}});
+    config().UltimaAlteracaoPagamentos = EncodeDateTime(2026, 12, 13, 9, 59, 59);
+    EXPECT_TRUE(TContasReceberService().doGetPagamentos());
+    EXPECT_EQ(valor("select ID_OPCAOPAGAMENTO from CONTASRECEBER where ID_INTEGRACAOTERCEIROS = 8500"), "6");
+}
+
 TEST_F(FluxoTeste, StorePaymentsBecomeReceivablesOfTheirOrders) {
     // Receivable 1 of order 202 was made by the store's payment 8100 in an earlier import.
     erp->exec({"update CONTASRECEBER set ID_INTEGRACAOTERCEIROS = 8100 where ID_CONTARECEBER = 1"});
+    const Linhas recebivel1 = erp->rows("select * from CONTASRECEBER where ID_CONTARECEBER = 1");
     sim.addRecord("payments", {{"id", 8100}, {"order_id", 4711}, {"payment_method_id", 12}, {"value", "50.00"},
                                {"payment_place", "Loja"}, {"date", "2026-12-12"},
                                {"created", "2026-12-12 10:00:00"}});
@@ -111,29 +155,129 @@ TEST_F(FluxoTeste, StorePaymentsBecomeReceivablesOfTheirOrders) {
     // A payment that names no payment method is imported without one.
     sim.addRecord("payments", {{"id", 8103}, {"order_id", 4713}, {"value", "2.00"},
                                {"created", "2026-12-12 12:00:00"}});
+    // One whose value does not read is set aside by itself.
+    sim.addRecord("payments", {{"id", 8104}, {"order_id", 4713}, {"value", "dois reais"},
+                               {"created", "2026-12-12 12:30:00"}});
     config().Id_empresapalm = 1;
     config().UsarEmpresaCliente = 0;
+    config().DataInicioSincronizacao = EncodeDate(2026, 12, 12);
+    const std::string integracao = chave("UltimaAlteracaoIntegracao");
 
     EXPECT_TRUE(TContasReceberService().doGetPagamentos());
 
+    // A first import lists from the configured start date.
+    const auto listas = pedidos("/web_api/payments");
+    ASSERT_EQ(listas.size(), 1u);
+    EXPECT_EQ(listas[0].param("created"), "2026-12-12 00:00:00");
+    // The payment the ERP already holds is left as the ERP keeps it.
+    EXPECT_EQ(erp->rows("select * from CONTASRECEBER where ID_CONTARECEBER = 1"), recebivel1);
     EXPECT_EQ(erp->rows("select ID_CONTARECEBER, OBSERVACAO, ID_CLIENTE, ID_OPCAOPAGAMENTO, QUITADO, "
-                        "ID_INTEGRACAOTERCEIROS from CONTASRECEBER order by ID_CONTARECEBER"),
-              (Linhas{{"1", "Venda ref. Nº Pedido: 202", "2", "2", "<null>", "8100"},
-                      {"2", "Venda ref. Nº Pedido: 204", "2", "2", "1", "8101"},
+                        "ID_INTEGRACAOTERCEIROS from CONTASRECEBER where ID_CONTARECEBER > 1 order by 1"),
+              (Linhas{{"2", "Venda ref. Nº Pedido: 204", "2", "2", "1", "8101"},
                       // Key 3 was drawn for the payment set aside.
                       {"4", "Venda ref. Nº Pedido: 204", "2", "<null>", "<null>", "8103"}}));
-    EXPECT_EQ(errosValidacao(), (Linhas{{"CONTASRECEBER", "8102", "Pagamento da loja: 8102",
-                                         "o pedido 203 do ERP (4712 da loja) ainda não tem venda"}}));
-    EXPECT_EQ(erp->rows("select VALORRECEBIDO from PARCELASCONTASRECEBER order by NUMEROPARCELA"),
-              (Linhas{{"25.2"}, {"24.8"}, {"0"}}));
+    const auto erros = errosValidacao();
+    ASSERT_EQ(erros.size(), 2u);
+    EXPECT_EQ(erros[0], (std::vector<std::string>{"CONTASRECEBER", "8104", "Pagamento da loja: 8104", erros[0][3]}));
+    EXPECT_NE(erros[0][3].find("value"), std::string::npos) << erros[0][3];
+    EXPECT_EQ(erros[1], (std::vector<std::string>{"CONTASRECEBER", "8102", "Pagamento da loja: 8102",
+                                                  "o pedido 203 do ERP (4712 da loja) ainda não tem venda"}));
     EXPECT_NE(saida.str().find("PagamentosOrbeloCorpList: 4"), std::string::npos) << saida.str();
-    EXPECT_NE(chave("UltimaAlteracaoInformacaoPag"), "");
+    // The payments' own key, held below the payment set aside; no other flow's key is written.
+    EXPECT_EQ(chave("UltimaAlteracaoPagamentos"), "12/12/2026 11:29:59");
+    EXPECT_EQ(chave("UltimaAlteracaoIntegracao"), integracao);
+}
 
-    // Listed again, the payments update their own receivables.
-    config().UltimaAlteracaoInformacaoPag = 0;
-    config().UltimaAlteracaoIntegracao = 0;
+// The payments list from their own time: what the customers' and orders' imports of the same run read
+// up to (later, in the shared in-memory change time) skips no payment, and finds its time as it left it.
+TEST_F(FluxoTeste, PaymentsListFromTheirOwnTimeNotFromTheCustomersOrOrders) {
+    const TDateTime clientes = EncodeDateTime(2026, 12, 12, 12, 0, 0);
+    config().UltimaAlteracaoIntegracao = clientes;
+    config().UltimaAlteracaoPagamentos = EncodeDateTime(2026, 12, 12, 9, 59, 59);
+    erp->exec({"update OPCAOPAGAMENTO set ID_FORMAPAGAMENTOLOJA = 61 where ID_OPCAO = 1"});
+    sim.addRecord("payments", {{"id", 8100}, {"order_id", 4713}, {"payment_method_id", 61}, {"value", "5.00"},
+                               {"created", "2026-12-12 10:00:00"}});
+    sim.addRecord("payments", {{"id", 8101}, {"order_id", 4713}, {"value", "6.00"},
+                               {"created", "2026-12-12 11:00:00"}});
+
     EXPECT_TRUE(TContasReceberService().doGetPagamentos());
-    EXPECT_EQ(valor("select count(*) from CONTASRECEBER"), "3");
+
+    ASSERT_EQ(pedidos("/web_api/payments").size(), 1u);
+    EXPECT_EQ(pedidos("/web_api/payments")[0].param("created"), "2026-12-12 10:00:00");
+    EXPECT_EQ(erp->rows("select ID_INTEGRACAOTERCEIROS, ID_OPCAOPAGAMENTO from CONTASRECEBER where "
+                        "ID_INTEGRACAOTERCEIROS > 0 order by 1"),
+              (Linhas{{"8100", "1"}, {"8101", "<null>"}}));
+    EXPECT_EQ(chave("UltimaAlteracaoPagamentos"), "12/12/2026 10:59:59");
+    EXPECT_DOUBLE_EQ(config().UltimaAlteracaoIntegracao, clientes);
+}
+
+// The normal order of events: the store takes the payment before the ERP makes the order's sale. The
+// payment is set aside, listed again by every run (recorded once) and imported, once, by the first run
+// after the sale exists; a payment whose sale never comes is given up 30 days after its creation.
+TEST_F(FluxoTeste, APaymentWhoseSaleComesLaterIsImportedThenOnce) {
+    sim.addRecord("payments", {{"id", 8100}, {"order_id", 4712}, {"value", "9.00"},
+                               {"created", "2026-12-13 10:00:00"}});
+    sim.addRecord("payments", {{"id", 8101}, {"order_id", 4713}, {"value", "6.00"},
+                               {"created", "2026-12-13 11:00:00"}});
+    sim.addRecord("payments", {{"id", 8102}, {"order_id", 4712}, {"value", "1.00"},
+                               {"created", "2026-12-13 12:00:00"}});
+    config().UltimaAlteracaoPagamentos = EncodeDateTime(2026, 12, 13, 9, 59, 59);
+    // One run; the later ones start from the watermark as the central database keeps it.
+    bool primeira = true;
+    const auto executa = [&] {
+        if (!primeira) config().UltimaAlteracaoPagamentos = StrToDateTime(chave("UltimaAlteracaoPagamentos"));
+        primeira = false;
+        sim.clearRequests();
+        EXPECT_TRUE(TContasReceberService().doGetPagamentos());
+        const auto r = pedidos("/web_api/payments");
+        return r.empty() ? std::string("<none>") : r[0].param("created");
+    };
+    const auto recebiveis = [&] {
+        return erp->rows("select ID_INTEGRACAOTERCEIROS from CONTASRECEBER where ID_INTEGRACAOTERCEIROS > 0 "
+                         "order by 1");
+    };
+    EXPECT_EQ(executa(), "2026-12-13 10:00:00");
+    EXPECT_EQ(recebiveis(), (Linhas{{"8101"}}));
+    EXPECT_EQ(chave("UltimaAlteracaoPagamentos"), "13/12/2026 09:59:59");
+    EXPECT_EQ(executa(), "2026-12-13 10:00:00");
+    EXPECT_EQ(recebiveis(), (Linhas{{"8101"}}));
+    EXPECT_EQ(errosValidacao().size(), 2u) << "each payment set aside is recorded once";
+
+    // The ERP makes the sale of order 203.
+    erp->exec({"insert into VENDAS (ID_VENDA, ID_PEDIDOVENDA, ID_CLIENTE, ID_EMPRESA, TOTAL) values (203, 203, 5, "
+               "1, 10.00)"});
+    EXPECT_EQ(executa(), "2026-12-13 10:00:00");
+    EXPECT_EQ(recebiveis(), (Linhas{{"8100"}, {"8101"}, {"8102"}}));
+    EXPECT_EQ(chave("UltimaAlteracaoPagamentos"), "13/12/2026 11:59:59");
+    EXPECT_EQ(executa(), "2026-12-13 12:00:00");
+    EXPECT_EQ(recebiveis(), (Linhas{{"8100"}, {"8101"}, {"8102"}}));
+    EXPECT_EQ(valor("select count(*) from CONTASRECEBER where ID_INTEGRACAOTERCEIROS = 8100"), "1");
+    EXPECT_EQ(errosValidacao().size(), 2u);
+
+    // A payment whose order never gets its sale: given up after 30 days, with one line that says so.
+    test::WriteFile(pasta / "log.txt", "");
+    sim.addRecord("payments", {{"id", 8103}, {"order_id", 4712}, {"value", "2.00"},
+                               {"created", "2026-12-13 13:00:00"}});
+    erp->exec({"delete from VENDAS where ID_VENDA = 203"});
+    EXPECT_EQ(executa(), "2026-12-13 12:00:00");
+    EXPECT_EQ(chave("UltimaAlteracaoPagamentos"), "13/12/2026 12:59:59");
+    relogio.advanceSeconds(31 * 86400.0);
+    EXPECT_EQ(executa(), "2026-12-13 13:00:00");
+    EXPECT_EQ(chave("UltimaAlteracaoPagamentos"), "13/12/2026 12:59:59");
+    const std::string desistencia =
+        "O pagamento 8103 da loja (pedido 4712 da loja) não foi importado e não será tentado de novo: foi "
+        "criado há mais de 30 dias ou sem data. O motivo está no registro anterior deste pagamento em "
+        "ERROVALIDACAO; lance-o no contas a receber do ERP.";
+    const auto erros = errosValidacao();
+    ASSERT_EQ(erros.size(), 4u);
+    EXPECT_EQ(erros[2][1], "8103");
+    EXPECT_EQ(erros[3], (std::vector<std::string>{"CONTASRECEBER", "8103", "Pagamento da loja: 8103", desistencia}));
+    // Listed again (the newest payment the list gives), it is neither tried nor recorded again.
+    EXPECT_EQ(executa(), "2026-12-13 13:00:00");
+    EXPECT_EQ(errosValidacao().size(), 4u);
+    const std::string log = test::ReadFile(pasta / "log.txt");
+    EXPECT_NE(log.find(desistencia), std::string::npos) << log;
+    EXPECT_EQ(log.find(desistencia), log.rfind(desistencia)) << "one log entry";
 }
 
 }  // namespace
