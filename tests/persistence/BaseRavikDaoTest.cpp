@@ -209,7 +209,7 @@ TEST(BaseRavikTexts, CheckAndCopyTexts) {
     EXPECT_NE(TextoTriggersExistentes().find("'T_TABELADERIVADA_FVD', 'T_TABELALISTAMATRIZPRODUTO_FVD'"),
               std::string::npos);
     EXPECT_EQ(std::string(kTextoSondaCode), "select code from dados3 ");
-    EXPECT_EQ(ColunasRavik().size(), 18u);
+    EXPECT_EQ(ColunasRavik().size(), 19u);
     EXPECT_EQ(CarimbosRavik().size(), 6u);
     EXPECT_EQ(TextoCopiaUsarPalm(std::nullopt),
               "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "
