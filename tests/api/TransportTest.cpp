@@ -124,6 +124,8 @@ TEST_F(TransportTest, PagingHeadersAreStoredAndAbsentOnesLeaveTheFieldsAsTheyWer
     criaCategoria("B");
     criaCategoria("C");
     sim.setPageSize(2);
+    // A categories' list and detail, which the store does not publish: the simulator's extras.
+    sim.setExtras({true, false, true, false});
     TComunicacao c;
     config().LimiteDeRequisicoes = 7;
     c.get(url("/web_api/categories?access_token=" + token), token);
