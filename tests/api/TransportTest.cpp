@@ -30,6 +30,9 @@ protected:
     void SetUp() override {
         CreateDataModule1();
         DataModule1().Config().ContratoRavikForcaVenda = "C-77";
+        // The categories' list and detail serve these tests as plain requests of every method; the store
+        // does not publish them: the simulator's lists and details extras.
+        sim.setExtras({true, false, true, false});
         sim.start();
         token = sim.issueTokens().accessToken;
     }
@@ -124,8 +127,6 @@ TEST_F(TransportTest, PagingHeadersAreStoredAndAbsentOnesLeaveTheFieldsAsTheyWer
     criaCategoria("B");
     criaCategoria("C");
     sim.setPageSize(2);
-    // A categories' list and detail, which the store does not publish: the simulator's extras.
-    sim.setExtras({true, false, true, false});
     TComunicacao c;
     config().LimiteDeRequisicoes = 7;
     c.get(url("/web_api/categories?access_token=" + token), token);
