@@ -117,6 +117,12 @@ void Run(int argc, char** argv, ConfigurationWindow window) {
         return;
     }
 
+    if (argc > 1 && std::string(argv[1]) == "--liberar") {
+        if (!TakeRunLock()) return;
+        LiberaCriacao(context, std::vector<std::string>(argv + 2, argv + argc));
+        return;
+    }
+
     if (!TakeRunLock()) return;
     CriaAtalho(folder);
     if (Trim(dm.Base).empty()) {
@@ -154,6 +160,10 @@ std::string UsageText() {
     text += "  IntegracaoOrbelo -c          abre a janela de configuração\n";
     text += "  IntegracaoOrbelo --status    resume o estado da sincronização (código de saída 0: em dia;\n";
     text += "                               1: nenhum ciclo concluído nos últimos três intervalos)\n";
+    text += "  IntegracaoOrbelo --liberar TABELA CHAVE\n";
+    text += "                               libera um registro separado por uma criação de resultado\n";
+    text += "                               incerto (veja --status), para que a próxima execução o crie\n";
+    text += "                               na loja; use só depois de conferir que a loja não o tem\n";
     text += "  IntegracaoOrbelo --help      mostra este texto\n";
     text += "  IntegracaoOrbelo --version   mostra a versão\n";
     text += "\n";

@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include "core/Console.h"
+#include "core/Errors.h"
+#include "core/Format.h"
 #include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
@@ -39,6 +41,33 @@ void SynchronisationSteps(ProgramContext& context) {
     dm.doLogarOrbeloCorp();
     context.Principal.doInicia();
     AnotaHorizonteDoCiclo();
+}
+
+void LiberaCriacao(ProgramContext& context, const std::vector<std::string>& argumentos) {
+    int32_t chave = 0;
+    std::string tabela = argumentos.empty() ? "" : UpperCase(Trim(argumentos[0]));
+    if (argumentos.size() != 2 || tabela.empty() || !TryStrToInt(Trim(argumentos[1]), chave)) {
+        WriteLine("Uso: IntegracaoOrbelo --liberar TABELA CHAVE (por exemplo: IntegracaoOrbelo --liberar PRODUTOS 101); "
+                  "IntegracaoOrbelo --status lista os registros separados.");
+        return;
+    }
+    TDataModule1& dm = context.DataModule;
+    if (Trim(dm.Base).empty()) {
+        throw Exception(
+            "Banco de dados não configurado no arquivo IntegracaoOrbelo.ini. Execute o programa usando o "
+            "atalho");
+    }
+    const std::string registro = tabela + " " + std::to_string(chave);
+    dm.conectaBD();
+    if (!TIdsLojaPendentes::libera(tabela, chave)) {
+        WriteLine("Não há criação separada nem de resultado incerto de " + registro +
+                  " (IntegracaoOrbelo --status lista as que há): nada foi alterado.");
+        return;
+    }
+    const std::string texto = "O registro " + registro +
+                              " foi liberado pelo operador: a próxima execução o cria na loja.";
+    GravaLog(texto);
+    WriteLine(texto);
 }
 
 void ConfigurationMode(ConfigurationWindow window, const std::vector<std::string>& arguments) {

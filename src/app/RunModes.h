@@ -22,6 +22,12 @@ struct ProgramContext {
 // log in and run one cycle. Errors propagate to the entry point's outer handler.
 void SynchronisationSteps(ProgramContext& context);
 
+// "--liberar TABELA CHAVE": releases a create set aside for the operator (the store may hold the record;
+// the operator checked that it does not), so that the next run creates the record: its journal entry
+// goes and its ERP row is touched. Says on the console (and in the log when it released one) what it
+// did. `argumentos`: those after "--liberar".
+void LiberaCriacao(ProgramContext& context, const std::vector<std::string>& argumentos);
+
 // Configuration mode ("-c"): hide the console and show the configuration window until it is closed.
 // Without a `window` of its own the process is replaced by kProgramaConfiguracao from the program
 // folder, given the same `arguments` (those after the program's name); when that program is missing or

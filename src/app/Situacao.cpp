@@ -16,6 +16,7 @@
 #include "db/FDRavikQuery.h"
 #include "db/FbDatabase.h"
 #include "db/untBaseDao.h"
+#include "db/untIdsLojaPendentes.h"
 #include "platform/LockProbe.h"
 
 namespace orbelo {
@@ -109,6 +110,30 @@ void EstadoEmpresa(std::ostream& out, const std::string& base, int32_t versaoBD)
         << "\n";
 }
 
+// The creates that the program's journal holds unsettled for the company database: set aside for the
+// operator, or of unknown outcome still to be looked up; and store ids not yet written into the ERP.
+void CriacoesPendentes(std::ostream& out, const std::string& base) {
+    size_t ids = 0;
+    std::vector<TIdLojaPendente> incertas;
+    for (auto& e : TIdsLojaPendentes::daBase(base)) {
+        if (e.idLoja > 0)
+            ++ids;
+        else
+            incertas.push_back(std::move(e));
+    }
+    out << "Criações na loja não resolvidas (a loja pode ter o registro): " << incertas.size() << "\n";
+    for (const auto& e : incertas) {
+        const std::string registro = e.tabela + " " + std::to_string(e.chave);
+        out << "  " << registro << " (desde " << ShortDateLongTime(e.quando) << "): "
+            << (e.idLoja == kCriacaoSeparada
+                    ? "separado; grave o id da loja em " + e.tabela +
+                          ".ID_INTEGRACAOTERCEIROS ou execute IntegracaoOrbelo --liberar " + registro
+                    : std::string("a próxima execução procura o registro na loja"))
+            << "\n";
+    }
+    if (ids > 0) out << "Ids da loja aguardando gravação no ERP: " << ids << "\n";
+}
+
 }  // namespace
 
 int RelatorioSituacao(std::ostream& out) {
@@ -156,6 +181,11 @@ int RelatorioSituacao(std::ostream& out) {
             EstadoEmpresa(out, base, versaoBD);
         } catch (const std::exception& e) {
             out << "  não foi possível ler: " << PrimeiraLinha(e.what()) << "\n";
+        }
+        try {
+            CriacoesPendentes(out, base);
+        } catch (const std::exception& e) {
+            out << "  não foi possível ler " << TIdsLojaPendentes::kArquivo << ": " << PrimeiraLinha(e.what()) << "\n";
         }
     }
 

@@ -25,6 +25,10 @@ void TResumoExecucao::contaIgnorado(const std::string& tabela) {
     conta(FIgnorados, tabela);
 }
 
+void TResumoExecucao::contaSeparado(const std::string& tabela) {
+    conta(FSeparados, tabela);
+}
+
 void TResumoExecucao::contaAguardando(const std::string& tipo) {
     conta(FAguardando, tipo);
 }
@@ -40,7 +44,7 @@ int TResumoExecucao::totalIgnorados() const {
 }
 
 bool TResumoExecucao::vazio() const {
-    return FIgnorados.empty() && FAguardando.empty() && FAvisos.empty();
+    return FIgnorados.empty() && FSeparados.empty() && FAguardando.empty() && FAvisos.empty();
 }
 
 std::vector<std::string> TResumoExecucao::entradasDoLog() const {
@@ -53,6 +57,18 @@ std::vector<std::string> TResumoExecucao::entradasDoLog() const {
                    texto(FIgnorados) +
                    "); o motivo de cada um está na tabela ERROVALIDACAO, e cada um volta a ser "
                    "sincronizado quando for alterado.";
+    if (!FSeparados.empty()) {
+        int separados = 0;
+        for (const auto& par : FSeparados) separados += par.second;
+        if (!contagem.empty()) contagem += " ";
+        contagem += std::to_string(separados) +
+                    " registro(s) que a loja pode ter criado sem o programa saber ficaram separados nesta "
+                    "execução (" +
+                    texto(FSeparados) +
+                    "): nenhum é criado de novo, nem quando for alterado, até que o id da loja seja gravado em "
+                    "ID_INTEGRACAOTERCEIROS ou que seja liberado com IntegracaoOrbelo --liberar TABELA CHAVE; "
+                    "IntegracaoOrbelo --status lista os separados.";
+    }
     if (!FAguardando.empty()) {
         if (!contagem.empty()) contagem += " ";
         contagem += "Aguardando uma próxima execução: " + texto(FAguardando) + ".";
@@ -63,6 +79,7 @@ std::vector<std::string> TResumoExecucao::entradasDoLog() const {
 
 void TResumoExecucao::limpa() {
     FIgnorados.clear();
+    FSeparados.clear();
     FAguardando.clear();
     FAvisos.clear();
 }

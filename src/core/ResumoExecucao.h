@@ -1,6 +1,7 @@
 #pragma once
 // What one run set aside, for the log: the records that the store refused or that the ERP could not
-// hold (each recorded in ERROVALIDACAO and skipped), the records left for a later run, and the steps
+// hold (each recorded in ERROVALIDACAO and skipped), the records that the store may hold set aside for
+// the operator, the records left for a later run, and the steps
 // that did not run because the ERP lacks something. The cycle writes it to the log once, at its end.
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@ class TResumoExecucao {
 public:
     // One record of `tabela` recorded in ERROVALIDACAO and skipped.
     void contaIgnorado(const std::string& tabela);
+    // One record of `tabela` that the store may hold, set aside for the operator (ERROVALIDACAO).
+    void contaSeparado(const std::string& tabela);
     // One record of kind `tipo` left for a later run (not an error of the record).
     void contaAguardando(const std::string& tipo);
     // A step that could not be done for a reason the operator must fix in the ERP (its own log entry).
@@ -29,6 +32,7 @@ private:
     static void conta(Contagem& contagem, const std::string& tipo);
     static std::string texto(const Contagem& contagem);
     Contagem FIgnorados;
+    Contagem FSeparados;
     Contagem FAguardando;
     std::vector<std::string> FAvisos;
 };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -65,7 +66,8 @@ bool LeLinha(const std::string& linha, TIdLojaPendente& e) {
     e.tabela = campos[1];
     e.colunaChave = campos[2];
     if (!Identificador(e.tabela) || !Identificador(e.colunaChave)) return false;
-    if (!TryStrToInt(campos[3], e.chave) || !TryStrToInt(campos[4], e.idLoja) || e.idLoja < 0) return false;
+    if (!TryStrToInt(campos[3], e.chave) || !TryStrToInt(campos[4], e.idLoja) || e.idLoja < kCriacaoSeparada)
+        return false;
     try {
         e.quando = StrToDateTime(campos[5]);
     } catch (const std::exception&) {
@@ -286,11 +288,24 @@ void TIdsLojaPendentes::registra(const std::string& tabela, const std::string& c
         e.base.find_first_of("\t\n") != std::string::npos)
         throw Exception("TIdsLojaPendentes.registra: registro inválido " + tabela + "." + colunaChave);
     // An unknown outcome is rare and its loss would cost a duplicate: flushed at once.
-    DiarioAtual().acrescenta(std::move(e), idLoja == 0);
+    DiarioAtual().acrescenta(std::move(e), idLoja <= kCriacaoIncerta);
 }
 
 std::vector<TIdLojaPendente> TIdsLojaPendentes::todos() {
     return DiarioAtual().daBase(BaseDoContexto());
+}
+
+std::vector<TIdLojaPendente> TIdsLojaPendentes::daBase(const std::string& base) {
+    // The latest entry of each record stands for it.
+    std::vector<TIdLojaPendente> saida;
+    for (auto& e : DiarioAtual().daBase(base)) {
+        const auto mesma = std::find_if(saida.begin(), saida.end(), [&](const TIdLojaPendente& o) {
+            return o.tabela == e.tabela && o.chave == e.chave;
+        });
+        if (mesma != saida.end()) saida.erase(mesma);
+        saida.push_back(std::move(e));
+    }
+    return saida;
 }
 
 std::optional<TIdLojaPendente> TIdsLojaPendentes::pendente(const std::string& tabela, int32_t chave) {
@@ -337,6 +352,35 @@ void TIdsLojaPendentes::gravaNoErp(const std::string& tabela, const std::string&
     }
 }
 
+bool TIdsLojaPendentes::libera(const std::string& tabela, int32_t chave) {
+    const auto e = pendente(tabela, chave);
+    if (!e || e->idLoja > kCriacaoIncerta) return false;
+    // The row's counter moves (an update that changes nothing else), so that its next pass reads it
+    // again; a row that is gone needs nothing.
+    {
+        TDataModule1& dm = DataModule1();
+        dm.iniciaTransacao();
+        try {
+            db::TFDRavikQuery q(dm.FDConnection);
+            q.SQL.Add("update " + e->tabela + " set ID_INTEGRACAOTERCEIROS = ID_INTEGRACAOTERCEIROS");
+            q.SQL.Add("where " + e->colunaChave + " = " + std::to_string(e->chave));
+            q.ExecSQL();
+            dm.confirmaTransacao();
+        } catch (...) {
+            if (dm.transacaoAtiva()) {
+                try {
+                    dm.cancelaTransacao();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
+    remove(tabela, chave);
+    DiarioAtual().descarta();
+    return true;
+}
+
 void TIdsLojaPendentes::aplicaPendentes() {
     const auto entradas = todos();
     for (const auto& e : entradas) {
@@ -345,9 +389,10 @@ void TIdsLojaPendentes::aplicaPendentes() {
         if (!ultima || ultima->idLoja != e.idLoja || ultima->quando != e.quando) continue;
         try {
             const int32_t atual = IdNoErp(e);
-            if (e.idLoja == 0) {
-                // A create of unknown outcome stays until the row holds a store id (see the send).
-                if (atual > 0) remove(e.tabela, e.chave);
+            if (e.idLoja <= kCriacaoIncerta) {
+                // A create of unknown outcome, or set aside, stays until the row holds a store id (the
+                // send's look-up, or the operator, wrote it) or the row is gone.
+                if (atual != 0) remove(e.tabela, e.chave);
                 continue;
             }
             if (atual == 0) gravaNoErp(e.tabela, e.colunaChave, e.chave, e.idLoja);

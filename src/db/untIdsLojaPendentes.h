@@ -6,7 +6,11 @@
 // thing, and until then the record send takes the id from here.
 //
 // An entry with id 0 stands for a create whose outcome is unknown (the request went out, no complete
-// answer came back): the store may or may not hold the record.
+// answer came back): the store may or may not hold the record. An entry with id -1 stands for such a
+// create set aside for the operator (the store offers no way to find the record, or the look-up found
+// several or could not be done): the record is not sent until the operator settles it, by writing the
+// store's id into its ERP row, or by releasing it ("IntegracaoOrbelo --liberar <TABLE> <key>", libera)
+// so that it is created.
 //
 // One file in the program folder, "IntegracaoOrbelo.idsloja", one entry per line:
 // "<company database>\t<TABLE>\t<KEY COLUMN>\t<key>\t<store id>\t<dd/mm/yyyy hh:mm:ss>". Only the
@@ -39,9 +43,13 @@ struct TIdLojaPendente {
     std::string tabela;
     std::string colunaChave;
     int32_t chave = 0;
-    int32_t idLoja = 0;  // 0: outcome of the create unknown
+    int32_t idLoja = 0;  // kCriacaoIncerta, kCriacaoSeparada or the store's id
     TDateTime quando = 0;
 };
+
+// The store id of an entry whose create's outcome is unknown, and of one set aside for the operator.
+inline constexpr int32_t kCriacaoIncerta = 0;
+inline constexpr int32_t kCriacaoSeparada = -1;
 
 class TIdsLojaPendentes {
 public:
@@ -59,6 +67,9 @@ public:
     static void remove(const std::string& tabela, int32_t chave);
     // Every entry of the company database of the context, oldest first.
     static std::vector<TIdLojaPendente> todos();
+    // Every live entry of the company database `base` (as written in the settings), oldest first; no
+    // context needed (the status report).
+    static std::vector<TIdLojaPendente> daBase(const std::string& base);
     // Rewrites the file without the entries forgotten since it was last written whole (removes it when
     // nothing is left), in one atomic replacement; with nothing forgotten, flushes the entries appended
     // since to disk. Never throws: a file left as it is costs only a look at those rows by the next run.
@@ -67,8 +78,13 @@ public:
     // Writes every known pending id into its ERP row (on the context's connection, each in a
     // transaction of its own) and drops the entries that the ERP now holds: written now, already there,
     // or the row gone. An entry whose row stays locked is kept for the next run, with a console line.
-    // An entry of unknown outcome is dropped once its row holds a store id.
+    // An entry of unknown outcome or set aside is dropped once its row holds a store id (the operator
+    // wrote it) or the row is gone.
     static void aplicaPendentes();
+    // The operator's release of a create set aside (or of unknown outcome) of the record `chave` of
+    // `tabela`: its entries are dropped from the file at once and the ERP row is touched (its counter
+    // moves) so that the next run creates the record. False when the journal holds no such entry.
+    static bool libera(const std::string& tabela, int32_t chave);
     // The one write-back: "UPDATE <tabela> SET ID_INTEGRACAOTERCEIROS = <id> WHERE <coluna> = <chave>",
     // committed before it returns. Throws the database's error (a locked row, ...).
     static void gravaNoErp(const std::string& tabela, const std::string& colunaChave, int32_t chave,

@@ -24,8 +24,10 @@ constexpr int64_t kConcurrentTransaction = 335544878;
 
 }  // namespace
 
-void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& identificacao,
-                      const std::string& mensagem) {
+namespace {
+
+// One ERROVALIDACAO row, in a transaction of its own.
+void Grava(const std::string& tabela, int32_t id, const std::string& identificacao, const std::string& mensagem) {
     TErrovalidacao erro;
     erro.Tabela = tabela;
     erro.Id_tabela = id;
@@ -43,7 +45,20 @@ void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& 
         if (dm.transacaoAtiva()) dm.cancelaTransacao();
         throw;
     }
-    dm.Resumo.contaIgnorado(tabela);
+}
+
+}  // namespace
+
+void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                      const std::string& mensagem) {
+    Grava(tabela, id, identificacao, mensagem);
+    DataModule1().Resumo.contaIgnorado(tabela);
+}
+
+void RegistraSeparado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                      const std::string& mensagem) {
+    Grava(tabela, id, identificacao, mensagem);
+    DataModule1().Resumo.contaSeparado(tabela);
 }
 
 namespace {

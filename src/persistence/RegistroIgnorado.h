@@ -15,6 +15,11 @@ namespace orbelo {
 void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& identificacao,
                       const std::string& mensagem);
 
+// The same row for a record set aside for the operator (a create the store may have carried out): it
+// is counted apart in the run summary, since it does not go out again when the ERP changes it.
+void RegistraSeparado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                      const std::string& mensagem);
+
 // Whether the latest ERROVALIDACAO row of (tabela, id) already says this: the same identification and
 // message as RegistraIgnorado would store them. A record that the store keeps sending unchanged, or an
 // order tried again on every run, is then not recorded again.

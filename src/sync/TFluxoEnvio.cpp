@@ -1,6 +1,8 @@
 #include "sync/TFluxoEnvio.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "core/Console.h"
@@ -10,6 +12,7 @@
 #include "db/untEscritasProprias.h"
 #include "db/untIdsLojaPendentes.h"
 #include "persistence/RegistroIgnorado.h"
+#include "api/RecursoOpcional.h"
 
 namespace orbelo {
 
@@ -148,17 +151,36 @@ bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLo
                  const std::function<void()>& enviaLote) {
     const int32_t inicial = DataModule1().Config().*p.marcaDagua;
     int32_t ultima = inicial;
+    // The counter below which everything is done: the batches of one counter (an invoice covering two
+    // store orders) go or fail together, and a record whose create's outcome the next pass must look up
+    // in the store keeps the watermark below it.
+    int32_t completa = inicial;
+    int32_t limite = std::numeric_limits<int32_t>::max();
     bool semRecusa = true;
+    bool incertaAnterior = false;
+    int32_t contador = 0;
+    const auto marcaSegura = [&](int32_t ate) {
+        return MarcaDaguaSegura(inicial, std::min(ate, limite), horizonte);
+    };
     try {
         TProgresso progresso(p.rotulo, static_cast<int>(totalLotes));
-        int32_t contador = 0;
         for (size_t i = 0; proximoLote(contador); ++i) {
+            if (contador != ultima) completa = ultima;
             try {
                 enviaLote();
+                incertaAnterior = false;
+            } catch (const ECriacaoIncerta& incerta) {
+                // Noted by the send. Two in a row: the store as a whole does not answer; the pass ends.
+                if (incerta.procuraPendente()) limite = std::min(limite, contador - 1);
+                if (incertaAnterior) throw;
+                incertaAnterior = true;
+                WriteLine(incerta.what());
+                semRecusa = false;
             } catch (const ERegistroIgnorado& ignorado) {
                 // Recorded and counted by the send; the pass goes on and the watermark passes it.
                 WriteLine(ignorado.what());
                 semRecusa = false;
+                incertaAnterior = false;
             }
             ultima = contador;
             progresso.mostra(static_cast<int>(i + 1));
@@ -166,13 +188,15 @@ bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLo
         // Rows sent above the horizon stay above the watermark: a transaction older than them may still
         // commit rows below them, which the next pass must read.
         if (p.chavePassada) {
-            const int32_t marca = MarcaDaguaSegura(inicial, ultima, horizonte);
+            const int32_t marca = marcaSegura(ultima);
             servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada, std::to_string(marca));
             if (p.tabela) EscritasProprias().esquece(p.tabela, marca);
         }
         return semRecusa;
     } catch (const std::exception& erro) {
-        FalhaDaPassada(servico, p, ultima, MarcaDaguaSegura(inicial, ultima, horizonte), erro.what());
+        // A batch that failed after another of its counter went: the counter is not done.
+        const int32_t feito = contador == ultima && ultima != completa ? completa : ultima;
+        FalhaDaPassada(servico, p, feito, marcaSegura(feito), erro.what());
     }
 }
 
@@ -210,6 +234,7 @@ namespace {
 // A member's value as text: strings as they are, anything else as compact JSON (the store writes some
 // kinds with every value as a string).
 std::string ComoTexto(const ordered_json& valor) {
+    if (valor.is_null()) return "";
     return valor.is_string() ? valor.get<std::string>() : valor.dump();
 }
 
@@ -219,24 +244,84 @@ const ordered_json& SemEnvelope(const ordered_json& objeto) {
     return objeto;
 }
 
+// A text that reads whole as a number.
+bool ComoNumero(const std::string& texto, double& numero) {
+    if (texto.empty()) return false;
+    char* fim = nullptr;
+    numero = std::strtod(texto.c_str(), &fim);
+    return fim && *fim == '\0' && std::isfinite(numero);
+}
+
+// Whether the store's record holds every plain member of the body sent (absent counts as empty).
+bool Corresponde(const ordered_json& membros, const ordered_json& registro) {
+    for (const auto& [nome, valor] : membros.items()) {
+        if (valor.is_structured()) continue;
+        const auto it = registro.find(nome);
+        if (!MesmoValorNaLoja(valor, it == registro.end() ? ordered_json() : *it)) return false;
+    }
+    return true;
+}
+
+// Whether the list element gives every plain member of the body (else its detail is asked for).
+bool TemOsMembros(const ordered_json& membros, const ordered_json& registro) {
+    for (const auto& [nome, valor] : membros.items())
+        if (!valor.is_structured() && !registro.contains(nome)) return false;
+    return true;
+}
+
+std::string ListaDeIds(const std::vector<int32_t>& ids) {
+    std::string texto;
+    for (int32_t id : ids) texto += (texto.empty() ? "" : ", ") + std::to_string(id);
+    return texto;
+}
+
+std::string NomeDoRegistro(const TRegistroCriado& registro) {
+    return registro.tabela + " " + std::to_string(registro.chave);
+}
+
 }  // namespace
 
-std::vector<int32_t> ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::string& caminho,
-                                         const std::string& corpo, TDateTime desde) {
+bool MesmoValorNaLoja(const ordered_json& enviado, const ordered_json& daLoja) {
+    if (daLoja.is_structured()) return false;
+    const std::string a = Trim(ComoTexto(enviado));
+    const std::string b = Trim(ComoTexto(daLoja));
+    double x = 0, y = 0;
+    if (ComoNumero(a, x) && ComoNumero(b, y)) return x == y;
+    return a == b;
+}
+
+TProcuraNaLoja ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::string& caminho, const std::string& corpo,
+                                   TDateTime desde) {
+    TProcuraNaLoja procura;
     const ordered_json enviado = ordered_json::parse(corpo, nullptr, false);
     const ordered_json& membros = SemEnvelope(enviado);
-    std::vector<int32_t> achados;
-    if (!membros.is_object()) return achados;
+    if (!membros.is_object()) {
+        procura.falha = "o corpo enviado não é um objeto JSON";
+        return procura;
+    }
     const std::string token = TEndPointBase::tokenAcesso();
-    std::string filtro = DataISO(desde - 1.0);
+    std::string filtro = DataISO(desde - 1.0) + " 00:00:00";
     std::vector<int32_t> vistos;
-    // The list has no page parameter: the next page starts at the last record's creation time.
-    for (int pagina = 0; pagina < 100; ++pagina) {
+    const auto falhou = [&](const std::exception& erro) {
+        procura.falha = CortaTexto(erro.what(), 200);
+        procura.passageira = !RecursoNaoOferecido(erro) && EhFalhaDoConjunto(erro);
+        return procura;
+    };
+    // The list is cut while more records match: the next request starts at the last record's creation
+    // time. A cut that does not move past its own second cannot be read further (pages are not published).
+    for (int volta = 0; volta < 1000; ++volta) {
         TConfiguracoes& config = DataModule1().Config();
         config.MeusPedidosLimitouRegistros = 0;
-        const ordered_json lista = ordered_json::parse(
-            endpoint.get(TEndPointBase::urlLoja(caminho + "?access_token=" + token + "&created=" + filtro), token),
-            nullptr, false);
+        std::string resposta;
+        try {
+            resposta = endpoint.get(
+                TEndPointBase::urlLoja(caminho + "?access_token=" + token + "&created=" + filtro),
+                token);
+        } catch (const std::exception& erro) {
+            return falhou(erro);
+        }
+        const bool cortada = config.MeusPedidosLimitouRegistros != 0;
+        const ordered_json lista = ordered_json::parse(resposta, nullptr, false);
         const ordered_json* elementos = nullptr;
         if (lista.is_object())
             for (const auto& [nome, valor] : lista.items())
@@ -244,7 +329,10 @@ std::vector<int32_t> ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::str
                     elementos = &valor;
                     break;
                 }
-        if (!elementos) break;
+        if (!elementos) {
+            procura.falha = "a loja não devolveu uma lista: " + CortaTexto(resposta, 200);
+            return procura;
+        }
         bool novo = false;
         std::string ultimoCriado;
         for (const ordered_json& elemento : *elementos) {
@@ -255,73 +343,135 @@ std::vector<int32_t> ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::str
             if (std::find(vistos.begin(), vistos.end(), id) != vistos.end()) continue;
             vistos.push_back(id);
             novo = true;
-            bool igual = true;
-            for (const auto& [nome, valor] : membros.items()) {
-                if (valor.is_structured() || valor.is_null()) continue;
-                const auto it = registro.find(nome);
-                if (it == registro.end() || ComoTexto(*it) != ComoTexto(valor)) {
-                    igual = false;
-                    break;
-                }
+            if (TemOsMembros(membros, registro)) {
+                if (Corresponde(membros, registro)) procura.ids.push_back(id);
+                continue;
             }
-            if (igual) achados.push_back(id);
+            // The list gives only part of the record: its detail, a published request too.
+            ordered_json detalhe;
+            try {
+                detalhe = ordered_json::parse(
+                    endpoint.get(TEndPointBase::urlLoja(caminho + "/" + std::to_string(id) + "?access_token=" + token),
+                                 token),
+                    nullptr, false);
+            } catch (const std::exception& erro) {
+                return falhou(erro);
+            }
+            const ordered_json& completo = SemEnvelope(detalhe);
+            if (!completo.is_object()) {
+                procura.falha = "a loja não devolveu o registro " + std::to_string(id);
+                return procura;
+            }
+            if (Corresponde(membros, completo)) procura.ids.push_back(id);
         }
-        if (!novo || config.MeusPedidosLimitouRegistros == 0 || ultimoCriado.empty()) break;
+        if (!cortada) {
+            procura.completa = true;
+            return procura;
+        }
+        if (!novo || ultimoCriado.empty() || ultimoCriado == filtro) {
+            procura.falha = "a loja tem mais registros criados em " + filtro +
+                            " do que devolve numa lista, e os seguintes não podem ser pedidos";
+            return procura;
+        }
         filtro = ultimoCriado;
     }
-    return achados;
+    procura.falha = "a lista da loja não terminou";
+    return procura;
 }
 
-TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const std::string& tabela, int32_t chave,
-                                 const std::string& caminho, const std::string& corpo) {
-    TCriacaoAnterior resultado;
-    const auto pendente = TIdsLojaPendentes::pendente(tabela, chave);
-    if (!pendente) return resultado;
-    if (pendente->idLoja > 0) {
-        resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
-        resultado.idLoja = pendente->idLoja;
-        return resultado;
-    }
-    const std::string registro = tabela + " " + std::to_string(chave);
-    const std::vector<int32_t> achados = ProcuraCriadoNaLoja(endpoint, caminho, corpo, pendente->quando);
-    if (achados.empty()) {
-        WriteLine("A criação incerta de " + registro + " não chegou à loja: o registro é criado agora.");
-        TIdsLojaPendentes::remove(tabela, chave);
-        return resultado;
-    }
-    if (achados.size() == 1) {
-        WriteLine("A criação incerta de " + registro + " chegou à loja: id " + std::to_string(achados[0]) + ".");
-        resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
-        resultado.idLoja = achados[0];
-        return resultado;
-    }
-    std::string ids;
-    for (int32_t id : achados) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
-    WriteLine("Mais de um registro da loja corresponde a " + registro + " (ids " + ids +
-              "): não enviado até que o id certo seja gravado em ID_INTEGRACAOTERCEIROS.");
-    resultado.situacao = TCriacaoAnterior::Situacao::Ambigua;
-    return resultado;
-}
-
-void RegistraCriacaoIncerta(TEndPointBase& endpoint, const std::string& tabela, const char* colunaChave,
-                            int32_t chave, const std::string& identificacao, const std::string& erro) {
+void SeparaCriacao(const TRegistroCriado& registro, const std::string& motivo) {
+    const std::string nome = NomeDoRegistro(registro);
+    // What to do comes before the reason, which ERROVALIDACAO may cut.
     const std::string mensagem =
-        "A loja pode ter criado o registro " + tabela + " " + std::to_string(chave) + " (" + identificacao +
-        "): a requisição foi enviada e a resposta não chegou completa (" + erro +
-        "). A próxima execução procura o registro na loja antes de criá-lo de novo.";
-    // Each note on its own: one that fails does not keep the others from being made.
+        "O registro " + nome + " (" + registro.identificacao +
+        ") pode existir na loja e fica separado, sem ser criado de novo. Se a loja tem o registro, grave o id "
+        "dela em " + registro.tabela + ".ID_INTEGRACAOTERCEIROS; se não tem, execute IntegracaoOrbelo --liberar " +
+        nome + " para que seja criado na próxima execução. Motivo: " + motivo + ".";
+    // The journal first: once it holds the note, the record is never created again on its own. Each
+    // note on its own: one that fails does not keep the others from being made.
     try {
-        TIdsLojaPendentes::registra(tabela, colunaChave, chave, 0);
+        TIdsLojaPendentes::registra(registro.tabela, registro.colunaChave, registro.chave, kCriacaoSeparada);
     } catch (const std::exception&) {
     }
+    WriteLine(mensagem);
     try {
-        endpoint.gravaErroValidacao(tabela, chave, identificacao, mensagem);
+        RegistraSeparado(registro.tabela, registro.chave, registro.identificacao, mensagem);
     } catch (const std::exception&) {
     }
     try {
         GravaLog(mensagem);
     } catch (const std::exception&) {
     }
+}
+
+void RegistraCriacaoIncerta(const TRegistroCriado& registro, bool procura, const std::string& motivo) {
+    const std::string nome = NomeDoRegistro(registro);
+    if (!procura) {
+        SeparaCriacao(registro, motivo + ", e a loja não oferece como procurar o registro");
+        throw ECriacaoIncerta(nome + ": criação de resultado incerto, registro separado", false);
+    }
+    const std::string mensagem = "A loja pode ter criado o registro " + nome + " (" + registro.identificacao +
+                                 "): " + motivo +
+                                 ". A próxima execução procura o registro na loja antes de criá-lo de novo.";
+    try {
+        TIdsLojaPendentes::registra(registro.tabela, registro.colunaChave, registro.chave, kCriacaoIncerta);
+    } catch (const std::exception&) {
+    }
+    try {
+        GravaLog(mensagem);
+    } catch (const std::exception&) {
+    }
+    throw ECriacaoIncerta(mensagem, true);
+}
+
+TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const TRegistroCriado& registro, bool procura,
+                                 const std::string& caminho, const std::string& corpo) {
+    TCriacaoAnterior resultado;
+    const auto pendente = TIdsLojaPendentes::pendente(registro.tabela, registro.chave);
+    if (!pendente) return resultado;
+    if (pendente->idLoja > 0) {
+        resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
+        resultado.idLoja = pendente->idLoja;
+        return resultado;
+    }
+    const std::string nome = NomeDoRegistro(registro);
+    resultado.situacao = TCriacaoAnterior::Situacao::Separada;
+    if (pendente->idLoja == kCriacaoSeparada) {
+        WriteLine(nome + " continua separado (veja ERROVALIDACAO): grave o id da loja em ID_INTEGRACAOTERCEIROS "
+                         "ou execute IntegracaoOrbelo --liberar " +
+                  registro.tabela + " " + std::to_string(registro.chave) + ".");
+        return resultado;
+    }
+    const std::string separado = nome + " ficou separado: a loja pode ter o registro (veja ERROVALIDACAO).";
+    if (!procura) {
+        SeparaCriacao(registro,
+                      "uma criação anterior foi enviada sem resposta completa, e a loja não oferece como procurar "
+                      "o registro");
+        throw ERegistroIgnorado(separado);
+    }
+    const TProcuraNaLoja achados = ProcuraCriadoNaLoja(endpoint, caminho, corpo, pendente->quando);
+    if (achados.passageira)
+        // The store or the connection as a whole: the record waits below the watermark for the next run.
+        throw ECriacaoIncerta("A procura na loja da criação incerta de " + nome + " falhou (" + achados.falha +
+                                  "): o registro não é enviado nesta execução e é procurado de novo na próxima.",
+                              true);
+    if (achados.ids.size() == 1) {
+        WriteLine("A criação incerta de " + nome + " chegou à loja: id " + std::to_string(achados.ids[0]) + ".");
+        resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
+        resultado.idLoja = achados.ids[0];
+        return resultado;
+    }
+    if (achados.ids.empty() && achados.completa) {
+        WriteLine("A criação incerta de " + nome + " não chegou à loja: o registro é criado agora.");
+        TIdsLojaPendentes::remove(registro.tabela, registro.chave);
+        resultado.situacao = TCriacaoAnterior::Situacao::Nenhuma;
+        return resultado;
+    }
+    SeparaCriacao(registro,
+                  achados.ids.size() > 1
+                      ? "mais de um registro da loja corresponde a ele (ids " + ListaDeIds(achados.ids) + ")"
+                      : "a procura na loja não pôde ser concluída (" + achados.falha + ")");
+    throw ERegistroIgnorado(separado);
 }
 
 bool EhFalhaDoConjunto(const std::exception& erro) {
@@ -376,10 +526,8 @@ int32_t IdDaResposta(const std::string& resposta) {
 }
 
 std::string MensagemSemId(const std::string& caminho, const std::string& resposta) {
-    return "A loja não devolveu o id do registro criado em " + caminho +
-           "; nada foi gravado no registro, que só é enviado de novo quando for alterado (se a loja o "
-           "criou, grave o id da loja em ID_INTEGRACAOTERCEIROS para não duplicá-lo). Resposta: " +
-           CortaTexto(resposta, 200);
+    return "a loja respondeu à criação em " + caminho + " sem um id utilizável (resposta: " +
+           CortaTexto(resposta, 200) + ")";
 }
 
 ordered_json RecusaComoJson(const std::string& textoErro) {

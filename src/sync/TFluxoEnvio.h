@@ -10,11 +10,17 @@
 //    write the store's id back into the ERP row) or update it (PUT to its store id), renew a refused
 //    token once and repeat the same request, and set aside a record that the store refuses.
 //
-// The rule for a refused record: the store answers 400, 412 or 422 to a create or an update, 404 to
-// an update (the record was deleted in the store), or a create without a usable id. The record is
-// recorded in ERROVALIDACAO and counted for the run's log entry (RegistraIgnorado), the send raises
-// ERegistroIgnorado, and the loop goes on with the next record; the pass then returns false. The
-// record goes out again when the ERP changes it (its counter rises above the watermark).
+// The rule for a refused record: the store answers 400, 412 or 422 to a create or an update, or 404 to
+// an update (the record was deleted in the store). The record is recorded in ERROVALIDACAO and counted
+// for the run's log entry (RegistraIgnorado), the send raises ERegistroIgnorado, and the loop goes on
+// with the next record; the pass then returns false. The record goes out again when the ERP changes it
+// (its counter rises above the watermark).
+//
+// A create of unknown outcome (the request went out and no complete answer came back, or the answer
+// held no usable id) may have made the record in the store. It is never simply created again: where the
+// store publishes a way to find the record (the customers' list and detail), the next pass looks for it
+// there; where it publishes none, or the look-up cannot settle it, the record is set aside for the
+// operator (see SeparaCriacao). Either way the pass goes on with the next record (ECriacaoIncerta).
 #include <algorithm>
 #include <cstdint>
 #include <exception>
@@ -30,6 +36,7 @@
 #include "api/untServiceBase.h"
 #include "core/Console.h"
 #include "core/Errors.h"
+#include "core/Format.h"
 #include "core/TConfiguracoes.h"
 #include "db/untEscritasProprias.h"
 #include "db/untHorizonteContadores.h"
@@ -195,6 +202,24 @@ bool EhFalhaDoConjunto(const std::exception& erro);
 // recorded, raises the failure with the recording's error added.
 bool IgnoraRegistroDaLoja(const char* tabela, const char* rotulo, int32_t idLoja, const std::exception& erro);
 
+// ---- creates of unknown outcome -----------------------------------------------------------------
+
+// A create whose outcome is unknown, already noted (journal, log and, when set aside, ERROVALIDACAO):
+// the loop goes on with the next record. `procuraPendente`: the next pass looks for the record in the
+// store, so the watermark stays below it until then. Two in a row end the pass (the store as a whole
+// does not answer).
+class ECriacaoIncerta : public ERegistroIgnorado {
+public:
+    ECriacaoIncerta(const std::string& mensagem, bool procuraPendente)
+        : ERegistroIgnorado(mensagem), procuraPendente_(procuraPendente) {}
+    bool procuraPendente() const { return procuraPendente_; }
+    const char* kindName() const override { return "ECriacaoIncerta"; }
+    const char* qualifiedKindName() const override { return "sync.TFluxoEnvio.ECriacaoIncerta"; }
+
+private:
+    bool procuraPendente_;
+};
+
 // ---- the record send ----------------------------------------------------------------------------
 
 // One row of the send table.
@@ -221,6 +246,10 @@ struct TParametrosEnvio {
     int32_t (*chave)(const E&) = nullptr;
     // Write the body on a console line before it is sent.
     bool corpoNoConsole = false;
+    // The store publishes a way to find a record of this kind (its list and its detail): a create of
+    // unknown outcome is looked for there by the next pass (ProcuraCriadoNaLoja). Otherwise it is set
+    // aside for the operator at once.
+    bool procuraNaLoja = false;
 };
 
 // After a create: the store's id goes into the journal (flushed to disk) and then into the ERP row,
@@ -232,28 +261,58 @@ void GuardaIdDaLoja(const std::string& tabela, const char* colunaChave, int32_t 
                     const std::function<bool()>& gravaNoRegistro);
 // What the journal says of a record still without a store id in the ERP, and what the send does.
 struct TCriacaoAnterior {
-    enum class Situacao { Nenhuma, IdConhecido, Ambigua } situacao = Situacao::Nenhuma;
+    enum class Situacao {
+        Nenhuma,      // nothing pending: create the record
+        IdConhecido,  // the store's id is known (kept, or found in the store): update the record
+        Separada,     // set aside for the operator: not sent
+    } situacao = Situacao::Nenhuma;
     int32_t idLoja = 0;
 };
-// A create of an earlier run whose write-back did not reach the ERP: its id (kept in the journal, or
-// found in the store when the outcome of that create was unknown). Nenhuma: create the record (an
-// unknown create that the store does not hold is forgotten); Ambigua: several store records match, the
-// record waits for the operator (a console line).
-TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const std::string& tabela, int32_t chave,
+// What identifies a record in the journal and in ERROVALIDACAO.
+struct TRegistroCriado {
+    std::string tabela;
+    const char* colunaChave;
+    int32_t chave;
+    std::string identificacao;  // "Produto: 101"
+};
+// A create of an earlier run that did not reach the ERP: its id (kept in the journal, or found in the
+// store when the outcome of that create was unknown and `procura` says the store publishes a look-up).
+// A record set aside earlier: Separada, with a console line. One that the look-up cannot settle, or whose
+// kind has none, is set aside now (SeparaCriacao) and ERegistroIgnorado raised. A look-up that the store
+// or the connection as a whole failed raises ECriacaoIncerta: the record waits for the next run.
+TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const TRegistroCriado& registro, bool procura,
                                  const std::string& caminho, const std::string& corpo);
-// A create that went out without a complete answer: the store may hold the record. Noted in the journal
-// (id 0), in ERROVALIDACAO and in the log, so that the next run looks for it before creating it again.
-void RegistraCriacaoIncerta(TEndPointBase& endpoint, const std::string& tabela, const char* colunaChave,
-                            int32_t chave, const std::string& identificacao, const std::string& erro);
-// The ids of the store records of the collection, created since `desde` (a day earlier, whatever the
-// clocks say), whose members equal every plain member of the body sent.
-std::vector<int32_t> ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::string& caminho,
-                                         const std::string& corpo, TDateTime desde);
+// A create that went out without a complete answer (`motivo` says what happened): the store may hold
+// the record. With a look-up (`procura`), noted in the journal (id 0) and in the log for the next pass to
+// look for it; without one, set aside at once (SeparaCriacao). Raises ECriacaoIncerta.
+[[noreturn]] void RegistraCriacaoIncerta(const TRegistroCriado& registro, bool procura, const std::string& motivo);
+// Sets a record that the store may hold aside for the operator: noted in the journal (id -1, never
+// created again on its own, whatever the ERP changes), one ERROVALIDACAO row and one log line saying
+// what may exist in the store and how to settle it: write the store's id into the ERP row, or release
+// the record ("IntegracaoOrbelo --liberar <TABLE> <key>") so that it is created.
+void SeparaCriacao(const TRegistroCriado& registro, const std::string& motivo);
+
+// What a look-up in the store found.
+struct TProcuraNaLoja {
+    std::vector<int32_t> ids;  // the matching records
+    bool completa = false;     // every record created since the time asked was seen
+    std::string falha;         // why the look-up could not be made (empty when it was)
+    bool passageira = false;   // the failure is the store's or the connection's as a whole
+};
+// The store records of the collection (a published list with the "created" filter, and each record's
+// detail when the list does not give a member), created since `desde` (a day earlier, whatever the
+// clocks say), whose values equal every plain member of the body sent, compared as the store returns
+// them (numbers as numbers, texts trimmed; absent or null as an empty text).
+TProcuraNaLoja ProcuraCriadoNaLoja(TEndPointBase& endpoint, const std::string& caminho, const std::string& corpo,
+                                   TDateTime desde);
+// Whether a value the store returned equals the one sent (numbers as numbers, texts trimmed, null as
+// an empty text).
+bool MesmoValorNaLoja(const nlohmann::ordered_json& enviado, const nlohmann::ordered_json& daLoja);
 
 // The store's id in the answer to a create: member id, a number or a text of digits, above 0; 0 when
 // the answer holds no such id.
 int32_t IdDaResposta(const std::string& resposta);
-// The message recorded for a create answered without a usable id.
+// What happened to a create answered without a usable id.
 std::string MensagemSemId(const std::string& caminho, const std::string& resposta);
 // The store's answer to a refusal as a JSON object (an empty object when it is none).
 nlohmann::ordered_json RecusaComoJson(const std::string& textoErro);
@@ -295,6 +354,7 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     url.append(endpoint.enderecoLoja()).append(caminho);
     const std::string token = TEndPointBase::tokenAcesso();
     const int32_t chave = p.chave ? p.chave(registro) : 0;
+    const TRegistroCriado criado{p.tabelaErro, p.colunaChave, chave, p.chave ? p.identificacao(registro, chave) : ""};
     auto gravaNoRegistro = [&](int32_t idLoja) {
         return std::function<bool()>(
             [&endpoint, &registro, &p, idLoja] { return p.gravaId(endpoint, registro, idLoja); });
@@ -305,8 +365,8 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     try {
         if (!atualizacao && p.chave) {
             // Created by an earlier run whose write-back did not reach the ERP: no second create.
-            const TCriacaoAnterior anterior = CriacaoAnterior(endpoint, p.tabelaErro, chave, caminho, corpo);
-            if (anterior.situacao == TCriacaoAnterior::Situacao::Ambigua) return;
+            const TCriacaoAnterior anterior = CriacaoAnterior(endpoint, criado, p.procuraNaLoja, caminho, corpo);
+            if (anterior.situacao == TCriacaoAnterior::Situacao::Separada) return;
             idLoja = anterior.idLoja;
             if (idLoja > 0)
                 GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, idLoja, gravaNoRegistro(idLoja));
@@ -318,8 +378,9 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
                 resposta = endpoint.postComRenovacao(url, corpo);
             } catch (const ETransportError& erro) {
                 if (p.chave && erro.resultadoIncerto())
-                    RegistraCriacaoIncerta(endpoint, p.tabelaErro, p.colunaChave, chave,
-                                           p.identificacao(registro, chave), erro.what());
+                    RegistraCriacaoIncerta(criado, p.procuraNaLoja,
+                                           "a requisição de criação foi enviada e a resposta não chegou completa (" +
+                                               CortaTexto(erro.what(), 200) + ")");
                 throw;
             }
             if (p.respostaCriacaoNoConsole) WriteLine(resposta);
@@ -327,6 +388,8 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
             url.append("/").append(std::to_string(idLoja)).append("?access_token=").append(token);
             WriteLine(endpoint.putComRenovacao(url, corpo));
         }
+    } catch (const ERegistroIgnorado&) {
+        throw;
     } catch (const std::exception& erro) {
         std::string recusa;
         if (CorpoDaRecusa(erro, atualizacao, recusa))
@@ -337,10 +400,18 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     }
     // Nothing to write back: the store created the record, with or without telling its id.
     if (atualizacao || !p.gravaId) return;
-    // The store may hold the record now without our knowing its id: set aside, it is not created again
-    // until the ERP changes it.
+    // Without a usable id the store may hold the record now: of unknown outcome, never created again on
+    // its own. A kind outside the journal is set aside until the ERP changes it.
     const int32_t novo = IdDaResposta(resposta);
-    if (novo < 1) IgnoraLote(endpoint, p, lote, MensagemSemId(caminho, resposta), RecusaComoJson(resposta));
+    if (novo < 1) {
+        if (p.chave) RegistraCriacaoIncerta(criado, p.procuraNaLoja, MensagemSemId(caminho, resposta));
+        IgnoraLote(endpoint, p, lote,
+                   "A loja não devolveu o id do registro criado em " + caminho +
+                       "; nada foi gravado no registro, que só é enviado de novo quando for alterado (se a loja o "
+                       "criou, grave o id da loja em ID_INTEGRACAOTERCEIROS para não duplicá-lo). Resposta: " +
+                       CortaTexto(resposta, 200),
+                   RecusaComoJson(resposta));
+    }
     try {
         if (p.chave)
             GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, novo, gravaNoRegistro(novo));

@@ -7,6 +7,7 @@
 #include "api/untJsonBodies.h"
 #include "core/Console.h"
 #include "core/Format.h"
+#include "core/Log.h"
 #include "db/dm.h"
 #include "persistence/untClientesDAO.h"
 #include "sync/TFluxoEnvio.h"
@@ -97,6 +98,10 @@ const TParametrosEnvio<TClientes> kEnvioClientes{
     [](const TClientes& c) { return c.Nome; },
     "ID_CLIENTE",
     [](const TClientes& c) { return c.Id_cliente; },
+    false,
+    // The store publishes its customers' list and each customer's detail: a create of unknown outcome
+    // is looked for there.
+    true,
 };
 
 }  // namespace
@@ -145,10 +150,31 @@ void FechaPaginaDaLista(const json& documento, int pagina, TDateTime ultimoLista
     if (pagina > 1) {
         const json* paginacao = documento.is_object() ? MembroPresente(documento, "paging") : nullptr;
         const auto dada = paginacao && paginacao->is_object() ? LeInteiro(*paginacao, "page") : std::nullopt;
-        if (dada.value_or(0) != pagina)
-            throw Exception("a loja tem mais registros com o horário " + alteradoApos +
-                            " do que cabem numa página e não devolveu a página " + std::to_string(pagina) +
-                            " da lista; a próxima execução lê esse segundo de novo");
+        if (dada.value_or(0) != pagina) {
+            // Pages are not among the store's published requests: a store without them gave the list's
+            // first cut again (its records are recognised as read). What it gave is imported, the second
+            // counts as read, and the import goes on from the next one.
+            std::string lista = "a lista";
+            if (documento.is_object())
+                for (const auto& [nome, valor] : documento.items())
+                    if (valor.is_array()) {
+                        lista = "a lista " + nome;
+                        break;
+                    }
+            const std::string aviso = "A loja não pagina " + lista + " (não devolveu a página " +
+                                      std::to_string(pagina) + " pedida): os registros do horário " +
+                                      alteradoApos + " além dos que ela devolveu podem não ter sido lidos; " +
+                                      "a sincronização segue a partir do segundo seguinte. Confira na loja os " +
+                                      "registros desse horário.";
+            WriteLine(aviso);
+            try {
+                GravaLog(aviso);
+            } catch (const std::exception&) {
+            }
+            config.UltimaAlteracaoIntegracao = LeDataHoraLoja(alteradoApos);
+            config.MeusPedidosLimitouRegistros = limitou;
+            return;
+        }
     }
     config.UltimaAlteracaoIntegracao = MarcaDaLista(ultimoListado, alteradoApos);
     config.MeusPedidosLimitouRegistros = limitou;

@@ -44,9 +44,11 @@ TDateTime MarcaDaLista(TDateTime ultimoListado, const std::string& alteradoApos)
 // the same filter on.
 std::string ParametrosDaLista(const char* campo, const std::string& alteradoApos, int pagina);
 // After one page of a list: the in-memory UltimaAlteracaoIntegracao := MarcaDaLista, and
-// MeusPedidosLimitouRegistros := `limitou` (what the list's answer said). A page asked for by number
-// that the store did not give (its answer's "paging" names another page, or none) raises an error that
-// says so: the store cannot page further, and the step ends without moving its watermark.
+// MeusPedidosLimitouRegistros := `limitou` (what the list's answer said). Page numbers are not among
+// the store's published requests: a page asked for by number that the store did not give (its answer's
+// "paging" names another page, or none) means the store does not page. What it gave is imported, one
+// line in the log names the second whose records may not all have been read, and the watermark moves
+// past that second (UltimaAlteracaoIntegracao := the filter's own second).
 void FechaPaginaDaLista(const nlohmann::json& documento, int pagina, TDateTime ultimoListado,
                         const std::string& alteradoApos, int32_t limitou);
 // Whether a record that a list gives is already in the ERP as the list gives it, so that its detail is

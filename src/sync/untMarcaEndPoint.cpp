@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/RecursoOpcional.h"
 #include "api/untJsonBodies.h"
 #include "core/Errors.h"
 #include "core/Format.h"
@@ -45,13 +46,27 @@ void TMarcaEndPoint::doEnviaMarcas(const TObjectList<TMarca>& marcas) {
 }
 
 int32_t TMarcaEndPoint::idDaMarcaNaLoja(const std::string& slug) {
+    // The store does not publish a list of brands: the search by slug is a probe, and a store without
+    // it gets every brand created, as it publishes.
+    static const char* const kRecurso = "busca de marcas pelo slug";
+    const auto ausente = [&] {
+        AnotaRecursoAusente(kRecurso,
+                            "A loja não oferece a busca de marcas pelo slug (GET /web_api/products/brands?slug=): "
+                            "cada marca enviada é criada na loja, sem procurar antes uma marca de mesmo slug.");
+        return 0;
+    };
+    if (RecursoAusente(kRecurso)) return 0;
     const std::string token = tokenAcesso();
-    const std::string resposta = get(
-        urlLoja(std::string(kMarcas) + "?slug=" + PercentEncodeValor(slug) + "&access_token=" + token), token);
+    std::string resposta;
+    try {
+        resposta = get(
+            urlLoja(std::string(kMarcas) + "?slug=" + PercentEncodeValor(slug) + "&access_token=" + token), token);
+    } catch (const std::exception& erro) {
+        if (RecursoNaoOferecido(erro)) return ausente();
+        throw;
+    }
     const auto json = nlohmann::ordered_json::parse(resposta, nullptr, false);
-    if (!json.is_object() || !json.contains("Brands") || !json["Brands"].is_array())
-        throw Exception("TMarcaEndPoint.doEnviaMarcas: a loja não devolveu a lista de marcas: " +
-                        CortaTexto(resposta, 500));
+    if (!json.is_object() || !json.contains("Brands") || !json["Brands"].is_array()) return ausente();
     for (const auto& elemento : json["Brands"]) {
         const auto& marca = elemento.is_object() && elemento.contains("Brand") ? elemento["Brand"] : elemento;
         if (!marca.is_object() || !marca.contains("slug") || !marca["slug"].is_string() ||

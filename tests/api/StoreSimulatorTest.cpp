@@ -140,6 +140,8 @@ TEST_F(StoreSimulatorTest, AuthorisedPathsRefuseAMissingOrWrongToken) {
 // ---- records ------------------------------------------------------------------------------------
 
 TEST_F(StoreSimulatorTest, CreateAnswersIdAsStringOrNumberPerKindAndUpdateMerges) {
+    // A brand's update is no published request: the writes extra.
+    sim.setExtras({false, false, false, true});
     const auto order = sim.addRecord("orders", {{"status", "Aberto"}});
     const std::string orderId = std::to_string(order["id"].get<long long>());
     struct Case {
@@ -210,6 +212,65 @@ TEST_F(StoreSimulatorTest, RecordsThatBreakTheStoreRulesAreRefusedWithCausesIdAn
 
     EXPECT_EQ(send("POST", withToken("/web_api/categories"), R"({"Category": {"title": "x"}})")->status, 400);
     EXPECT_EQ(send("POST", withToken("/web_api/products"), "not json")->status, 400);
+}
+
+// ---- the published requests and the extras ------------------------------------------------------
+
+// By default only what the store publishes is served: anything else is answered as a store answers a
+// request it does not serve (405 on a path it serves for another method, 404 otherwise), a list ignores
+// parameters it does not publish and carries no "paging". Each extra switches its part on.
+TEST_F(StoreSimulatorTest, ServesOnlyThePublishedRequestsUntilAnExtraIsSwitchedOn) {
+    sim.addRecord("products", {{"id", 1001}, {"name", "Caneta"}});
+    sim.addRecord("brands", {{"id", 301}, {"slug", "acme"}, {"brand", "Acme"}});
+    sim.addRecord("orders", {{"id", 9001}});
+    struct Caso {
+        std::string metodo, caminho;
+        int estrito;
+        const char* extra;
+        int comExtra;
+    };
+    const std::vector<Caso> casos{
+        {"GET", "/web_api/products", 405, "lists", 200},
+        {"GET", "/web_api/products/brands?slug=acme", 405, "lists", 200},
+        {"GET", "/web_api/categories", 405, "lists", 200},
+        {"GET", "/web_api/orders/statuses", 405, "lists", 200},
+        {"GET", "/web_api/orders/9001/invoices", 405, "lists", 200},
+        {"GET", "/web_api/payments/methods", 404, "lists", 200},
+        {"GET", "/web_api/products/1001", 405, "details", 200},
+        {"GET", "/web_api/orders/9001", 405, "details", 200},
+        {"PUT", "/web_api/products/brands/301", 404, "writes", 200},
+        {"POST", "/web_api/orders", 405, "writes", 201},
+        {"GET", "/web_api/config/", 405, "writes", 200},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.metodo + " " + c.caminho);
+        sim.setExtras({});
+        const std::string alvo = c.caminho + (c.caminho.find('?') == std::string::npos ? "?" : "&") +
+                                 "access_token=" + token;
+        const std::string corpo = c.metodo == "GET" ? "" : R"({"brand": "Acme"})";
+        EXPECT_EQ(send(c.metodo, alvo, corpo)->status, c.estrito);
+        sim.setExtras(*Extras::parse(c.extra));
+        EXPECT_EQ(send(c.metodo, alvo, corpo)->status, c.comExtra);
+    }
+    EXPECT_FALSE(Extras::parse("lists,nada"));
+    EXPECT_EQ(Extras::parse("all")->names(), "lists,paging,details,writes");
+
+    // The published customers' list: page, another time filter and member filters are ignored.
+    sim.setExtras({});
+    sim.setPageSize(1);
+    sim.addRecord("customers", {{"name", "Ana"}, {"created", "2024-05-01 10:00:00"}});
+    sim.addRecord("customers", {{"name", "Bia"}, {"created", "2024-05-01 10:00:00"}});
+    for (const std::string consulta : {"&created=2024-05-01%2010:00:00&page=2", "&modified=2030-01-01&name=Bia"}) {
+        auto r = send("GET", withToken("/web_api/customers") + consulta);
+        ASSERT_EQ(r->status, 200);
+        EXPECT_EQ(bodyOf(r)["Customers"][0]["Customer"]["name"], "Ana") << consulta;
+        EXPECT_FALSE(bodyOf(r).contains("paging"));
+        EXPECT_EQ(r->get_header_value("MEUSPEDIDOS_LIMITOU_REGISTROS"), "1");
+    }
+    sim.setExtras({false, true, false, false});
+    auto r = send("GET", withToken("/web_api/customers") + "&created=2024-05-01%2010:00:00&page=2");
+    EXPECT_EQ(bodyOf(r)["Customers"][0]["Customer"]["name"], "Bia");
+    EXPECT_EQ(bodyOf(r)["paging"]["page"], 2);
 }
 
 // ---- lists and details --------------------------------------------------------------------------

@@ -30,6 +30,9 @@ protected:
     void SetUp() override {
         CreateDataModule1();
         DataModule1().Config().ContratoRavikForcaVenda = "C-77";
+        // The categories' list and detail serve these tests as plain requests of every method; the store
+        // does not publish them: the simulator's lists and details extras.
+        sim.setExtras({true, false, true, false});
         sim.start();
         token = sim.issueTokens().accessToken;
     }

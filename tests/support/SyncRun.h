@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "api/RecursoOpcional.h"
 #include "api/untLoginEndPoint.h"
 #include "core/Clock.h"
 #include "core/Console.h"
@@ -60,6 +61,7 @@ public:
         setenv("ORBELO_CONSUMER_KEY", kConsumerKey, 1);
         setenv("ORBELO_CONSUMER_SECRET", kConsumerSecret, 1);
         setenv("ORBELO_SCRAMBLER_KEYS", fixture::kScramblerKeys, 1);
+        EsqueceRecursosAusentes();  // what an earlier test's store lacked
         sim.setCredentials({kConsumerKey, kConsumerSecret, fixture::kApplicationToken});
         SemeiaLojaDaAmostra(sim);
         sim.start();

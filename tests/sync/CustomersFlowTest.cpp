@@ -14,6 +14,7 @@
 #include "db/FbDatabase.h"
 #include "db/untEscritasProprias.h"
 #include "support/SyncRun.h"
+#include "support/ProgramRun.h"
 #include "sync/untClientesEndPoint.h"
 #include "sync/untClientesService.h"
 
@@ -473,8 +474,10 @@ TEST_F(ClientesImportacaoTest, APassWithNothingNewWritesOnlyItsWatermark) {
 }
 
 TEST_F(ClientesImportacaoTest, PagesContinueFromTheLastListedSecondAndPageThroughASecondLongerThanAPage) {
-    // Pages of two; three customers share one second, across a page boundary.
+    // Pages of two; three customers share one second, across a page boundary. Page numbers are not among
+    // the store's published requests: this store offers them (the simulator's paging extra).
     run.sim.setPageSize(2);
+    run.sim.setExtras({false, true, false, false});
     cliente("Cliente A", "2026-12-13 11:00:00", {{"cpf", "11111111111"}, {"type", "0"}});
     cliente("Cliente B", "2026-12-13 11:00:05", {{"cpf", "22222222222"}, {"type", "0"}});
     cliente("Cliente C", "2026-12-13 11:00:05", {{"cpf", "33333333333"}, {"type", "0"}});
@@ -499,16 +502,23 @@ TEST_F(ClientesImportacaoTest, PagesContinueFromTheLastListedSecondAndPageThroug
     // The store's own time of the last customer, less one second: that second is read again next time.
     EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 11:00:08");
 
-    // A store that does not give the page asked for ends the step; nothing is skipped.
+    // A store that does not give the page asked for: what it gave is imported, one log entry names the
+    // second, and the import goes on past it (the step never stops on it).
     proximaExecucao();
     cliente("Cliente F", "2026-12-13 11:00:20", {{"cpf", "66666666666"}, {"type", "0"}});
     cliente("Cliente G", "2026-12-13 11:00:20", {{"cpf", "77777777777"}, {"type", "0"}});
     cliente("Cliente H", "2026-12-13 11:00:20", {{"cpf", "88888888888"}, {"type", "0"}});
     run.sim.failNth("GET", "/web_api/customers", 3, 200,
                     R"({"Customers": [], "paging": {"total": 3, "page": 1, "offset": 0, "limit": 2}})");
-    const std::string erro = SyncRun::mensagemDe([&] { importa(); });
-    EXPECT_NE(erro.find("não devolveu a página 2"), std::string::npos) << erro;
-    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 11:00:19");
+    test::WriteFile(run.pasta / "log.txt", "");
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(test::LogMessages(run.pasta / "log.txt"),
+              std::vector<std::string>{
+                  "A loja não pagina a lista Customers (não devolveu a página 2 pedida): os registros do horário "
+                  "2026-12-13 11:00:20 além dos que ela devolveu podem não ter sido lidos; a sincronização segue a "
+                  "partir do segundo seguinte. Confira na loja os registros desse horário."});
+    EXPECT_EQ(run.chave("UltimaAlteracaoIntegracao"), "13/12/2026 11:00:20");
+    EXPECT_EQ(importados().size(), 7u) << "F and G, which the store gave";
 }
 
 TEST_F(ClientesImportacaoTest, ACustomerCreatedInTheStoreDuringAPassIsImportedByTheNextRun) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/RecursoOpcional.h"
 #include "api/untLoginEndPoint.h"
 #include "core/Clock.h"
 #include "core/Console.h"
@@ -38,6 +39,7 @@ protected:
         setenv("ORBELO_DB_PASSWORD", "segredo", 1);
         setenv("ORBELO_CONSUMER_KEY", "chave", 1);
         setenv("ORBELO_CONSUMER_SECRET", "segredo-app", 1);
+        EsqueceRecursosAusentes();  // what an earlier test's store lacked
         sim.setCredentials({"chave", "segredo-app", fixture::kApplicationToken});
         sim.start();
         setenv("ORBELO_STORE_URL", sim.baseUrl().c_str(), 1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
 #include "sync/FluxoTeste.h"
 #include "sync/untCategoriaService.h"
 #include "sync/untFabricantesService.h"
@@ -24,6 +25,9 @@ int contador(FluxoTeste& t, const std::string& sql) {
 }
 
 TEST_F(FluxoTeste, BrandsGoOnceEachAndAChangedBrandUpdatesTheStoresOwn) {
+    // The search of brands by slug and their update are not among the store's published requests: this
+    // store offers them (the simulator's lists and writes extras).
+    sim.setExtras({true, false, false, true});
     config().UltimaAtualizacaoMarcas = 0;
     EXPECT_TRUE(TMarcaService().doEnviar());
 
@@ -59,7 +63,23 @@ TEST_F(FluxoTeste, BrandsGoOnceEachAndAChangedBrandUpdatesTheStoresOwn) {
     EXPECT_EQ(chave("UltimaAtualizacaoMarcas"), valor("select ULTIMAATUALIZACAO from MARCA where ID_MARCA = 2"));
 }
 
+// A store without the search by slug (the published requests alone) gets every brand created, said once.
+TEST_F(FluxoTeste, WithoutTheSearchBySlugEveryBrandIsCreatedAndThatIsSaidOnce) {
+    test::WriteFile(pasta / "log.txt", "");
+    config().UltimaAtualizacaoMarcas = 0;
+    EXPECT_TRUE(TMarcaService().doEnviar());
+    size_t buscas = 0, criacoes = 0;
+    for (const auto& r : pedidos("/web_api/products/brands")) (r.method == "GET" ? buscas : criacoes) += 1;
+    EXPECT_EQ(buscas, 1u) << "asked once, not for every brand";
+    EXPECT_EQ(criacoes, 3u);
+    EXPECT_EQ(test::LogMessages(pasta / "log.txt"),
+              std::vector<std::string>{"A loja não oferece a busca de marcas pelo slug (GET "
+                                       "/web_api/products/brands?slug=): cada marca enviada é criada na loja, sem "
+                                       "procurar antes uma marca de mesmo slug."});
+}
+
 TEST_F(FluxoTeste, ASlugThatCouldChangeTheQueryIsSentAsOneValue) {
+    sim.setExtras({true, false, false, true});  // the search by slug, an extra
     erp->exec({"update MARCA set DESCRICAO = 'A&B #1 =x' where ID_MARCA = 1"});
     config().UltimaAtualizacaoMarcas = contador(*this, "select ULTIMAATUALIZACAO from MARCA where ID_MARCA = 1") - 1;
     EXPECT_TRUE(TMarcaService().doEnviar());
@@ -81,6 +101,7 @@ TEST_F(FluxoTeste, ARefusedBrandIsRecordedAndTheOthersStillGo) {
 }
 
 TEST_F(FluxoTeste, ABrandCreatedWithoutItsIdInTheAnswerIsNotSetAside) {
+    sim.setExtras({true, false, false, true});  // the search by slug and the update, extras
     config().UltimaAtualizacaoMarcas = 0;
     sim::Fault semId;
     semId.method = "POST";
@@ -126,6 +147,8 @@ TEST_F(FluxoTeste, CategoriesAreReadAndNeverSent) {
 
 // One deletion push per kind: three pending deletions, the store refusing the middle one.
 TEST_F(FluxoTeste, DeletionPushesSetARefusedDeletionAsideAndSendTheRest) {
+    // The orders' deletion push goes to a path the store does not publish: the simulator's writes extra.
+    sim.setExtras({false, false, false, true});
     struct Caso {
         const char* tabela;
         const char* caminho;

@@ -56,6 +56,9 @@ TEST_F(FluxoTeste, StorePaymentMethodsBecomePaymentOptionsOnce) {
 }
 
 TEST_F(FluxoTeste, WebPaymentOptionsGoOutByCreateAndUpdate) {
+    // The update goes to the payment's own address, which the store does not publish (it publishes a PUT
+    // on the collection): the simulator's writes extra.
+    sim.setExtras({false, false, false, true});
     sim.addRecord("payments", {{"id", 12}, {"method", "Boleto"}});
     config().UltimaAtualizacaoOpcaoPagamento = 0;
 

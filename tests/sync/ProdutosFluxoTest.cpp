@@ -168,8 +168,6 @@ struct CasoFalha {
     const char* comecoDaMensagem;
     const char* trechoDaMensagem;
     size_t pedidos;
-    // A create that went out without an answer may have been made: it is noted in ERROVALIDACAO.
-    size_t criacoesIncertas = 0;
 };
 
 void PrintTo(const CasoFalha& caso, std::ostream* os) {
@@ -192,22 +190,13 @@ TEST_P(ProdutosFalhaTest, KeepsTheLastCounterSentAndRaisesWithIt) {
     EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), caso.chave);
     EXPECT_EQ(chave("DataUltimaSincronizacao"), kAgora);
     EXPECT_EQ(pedidos("/web_api/products").size(), caso.pedidos);
-    EXPECT_EQ(errosValidacao().size(), caso.criacoesIncertas);
+    EXPECT_TRUE(errosValidacao().empty());
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, ProdutosFalhaTest,
-    ::testing::Values(CasoFalha{"SecondSendNeverAnswered",
-                                [](sim::StoreSimulator& s) {
-                                    sim::Fault f;
-                                    f.method = "POST";
-                                    f.pathPattern = "/web_api/products/?";
-                                    f.nth = 2;
-                                    f.hold = true;
-                                    s.addFault(f);
-                                },
-                                "101", "(UltimaAtualizacaoProduto: 101: TComunicacao.post: ", "", 2, 1},
+    ::testing::Values(
                       CasoFalha{
                           "UpdateFailedByTheStore",
                           [](sim::StoreSimulator& s) { s.failNth("PUT", "/web_api/products/57", 1, 500); },
@@ -331,50 +320,6 @@ TEST_F(ProdutosFluxoTest, ProductsCreatedByAPassAreSentAgainOnlyWhenTheErpChange
     ASSERT_EQ(enviados.size(), 1u);
     EXPECT_EQ(enviados[0].method + " " + enviados[0].path, "PUT /web_api/products/5514");
     EXPECT_EQ(sim.records("products").size(), 4u);
-}
-
-// The answer to a create is cut after the store created the product: the outcome is unknown, noted in
-// ERROVALIDACAO, the log and the journal; the next pass finds the product in the store, writes its id and
-// updates it instead of creating it again.
-TEST_F(ProdutosFluxoTest, ACreateWhoseAnswerWasCutIsFoundInTheStoreAndNotCreatedAgain) {
-    test::WriteFile(pasta / "log.txt", "");
-    sim.cutAnswerOnce("POST", "/web_api/products", 10);
-    TProdutoService primeira;
-    EXPECT_NE(mensagemDe([&] { primeira.doEnviar(); }), "<no error>");
-    ASSERT_TRUE(sim.record("products", 5513).has_value());
-    EXPECT_EQ(idLoja(101), "<null>");
-    const auto erros = errosValidacao();
-    ASSERT_EQ(erros.size(), 1u);
-    EXPECT_EQ(erros[0][0], "PRODUTOS");
-    EXPECT_EQ(erros[0][1], "101");
-    EXPECT_NE(erros[0][3].find("A loja pode ter criado o registro PRODUTOS 101"), std::string::npos) << erros[0][3];
-    EXPECT_NE(test::ReadFile(pasta / "log.txt").find("A loja pode ter criado o registro PRODUTOS 101"),
-              std::string::npos);
-
-    config().UltimaAtualizacaoProdutos = std::stoi(chave("UltimaAtualizacaoProdutos"));
-    sim.clearRequests();
-    TProdutoService segunda;
-    EXPECT_TRUE(segunda.doEnviar());
-    EXPECT_EQ(idLoja(101), "5513");
-    EXPECT_EQ(idLoja(103), "5514");
-    size_t criacoes = 0;
-    for (const auto& r : pedidos("/web_api/products"))
-        if (r.method == "POST") ++criacoes;
-    EXPECT_EQ(criacoes, 1u) << "only product 103 is created";
-    EXPECT_EQ(sim.records("products").size(), 4u);
-    EXPECT_NE(saida.str().find("A criação incerta de PRODUTOS 101 chegou à loja: id 5513."), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(pasta / "IntegracaoOrbelo.idsloja"));
-}
-
-// A create of unknown outcome that the store does not hold is made again.
-TEST_F(ProdutosFluxoTest, AnUnknownCreateThatTheStoreDoesNotHoldIsMadeAgain) {
-    TIdsLojaPendentes::registra("PRODUTOS", "ID_PRODUTO", 101, 0);
-    TProdutoService servico;
-    EXPECT_TRUE(servico.doEnviar());
-    EXPECT_EQ(idLoja(101), "5513");
-    EXPECT_EQ(sim.record("products", 5513).value()["name"], "Queijo Minas Frescal 500g");
-    EXPECT_NE(saida.str().find("A criação incerta de PRODUTOS 101 não chegou à loja"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(pasta / "IntegracaoOrbelo.idsloja"));
 }
 
 // The journal as a killed run may leave it: entries of rows that hold their ids already, a known id

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.status);
     });
 
-TEST_F(FluxoTeste, ACreateAnsweredWithoutAnIdIsSetAsideAndNotCreatedAgainUntilItChanges) {
+TEST_F(FluxoTeste, ACreateAnsweredWithoutAnIdIsSetAsideAndNeverCreatedAgainOnItsOwn) {
     erp->exec({"update PRODUTOS set ID_INTEGRACAOTERCEIROS = null where ID_PRODUTO in (101, 102, 103)"});
     contadores("PRODUTOS", "ID_PRODUTO", {{101, 101}, {102, 102}, {103, 103}});
     config().UltimaAtualizacaoProdutos = 100;
@@ -188,11 +188,17 @@ TEST_F(FluxoTeste, ACreateAnsweredWithoutAnIdIsSetAsideAndNotCreatedAgainUntilIt
     const auto erros = errosValidacao();
     ASSERT_EQ(erros.size(), 1u);
     EXPECT_EQ(erros[0][0], "PRODUTOS");
-    EXPECT_EQ(erros[0][3].rfind("A loja não devolveu o id do registro criado em /web_api/products", 0), 0u)
+    // Of unknown outcome: the store may hold it, and it publishes no way to look a product up.
+    EXPECT_EQ(erros[0][3].rfind("O registro PRODUTOS 102 (Produto: 102) pode existir na loja e fica separado", 0), 0u)
+        << erros[0][3];
+    EXPECT_NE(erros[0][3].find("a loja respondeu à criação em /web_api/products sem um id utilizável"),
+              std::string::npos)
         << erros[0][3];
     EXPECT_EQ(valor("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = 102"), "<null>");
     EXPECT_EQ(chave("UltimaAtualizacaoProdutos"), "103");
 
+    // Not created again, not even when the ERP changes it.
+    erp->exec({"update PRODUTOS set PRECOVENDA = 9.99 where ID_PRODUTO = 102"});
     config().UltimaAtualizacaoProdutos = 103;
     sim.clearRequests();
     TProdutoService().doEnviar();

@@ -151,6 +151,26 @@ const std::vector<KindSpec>& kindSpecs() {
     return specs;
 }
 
+// What the store publishes of each kind; the rest is served only as an extra (Extras).
+struct Published {
+    bool list = false;         // GET on the collection
+    const char* filter = "";   // the one time filter that list honours
+    bool detail = false;       // GET of one record by id
+    bool create = false;       // POST on the collection
+    bool update = false;       // PUT of one record by id
+    bool updateCollection = false;  // PUT on the collection, the record named in the body
+};
+
+Published publishedFor(const std::string& kind) {
+    if (kind == "products" || kind == "categories" || kind == "statuses" || kind == "invoices")
+        return {false, "", false, true, true, false};
+    if (kind == "brands") return {false, "", false, true, false, false};
+    if (kind == "customers") return {true, "created", true, true, true, false};
+    if (kind == "orders") return {true, "modified", false, false, true, false};
+    if (kind == "payments") return {true, "created", false, true, false, true};
+    return {};  // payment methods: only the list of the active ones (its own path)
+}
+
 const KindSpec* findKind(const std::string& name) {
     for (const auto& spec : kindSpecs())
         if (spec.name == name) return &spec;
@@ -413,6 +433,33 @@ void endAcceptedConnections(int port) {
 
 // -------------------------------------------------------------------------------------------------
 
+std::optional<Extras> Extras::parse(const std::string& names) {
+    Extras e;
+    if (names.empty()) return e;
+    size_t start = 0;
+    while (start <= names.size()) {
+        const size_t comma = names.find(',', start);
+        const std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (name == "all") e = all();
+        else if (name == "lists") e.lists = true;
+        else if (name == "paging") e.paging = true;
+        else if (name == "details") e.details = true;
+        else if (name == "writes") e.writes = true;
+        else if (!name.empty()) return std::nullopt;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return e;
+}
+
+std::string Extras::names() const {
+    std::string out;
+    for (const auto& [on, name] : {std::pair{lists, "lists"}, std::pair{paging, "paging"},
+                                   std::pair{details, "details"}, std::pair{writes, "writes"}})
+        if (on) out += (out.empty() ? "" : ",") + std::string(name);
+    return out;
+}
+
 std::string ReceivedRequest::header(const std::string& name) const {
     for (const auto& [k, v] : headers)
         if (iequals(k, name)) return v;
@@ -470,6 +517,7 @@ struct StoreSimulator::Impl {
     json config = nullptr;
 
     int pageSize = 50;
+    Extras extras;
     int validationStatus = 422;
     std::vector<long long> refusedDeletions;  // ids that the deletion pushes refuse
     int rateRequests = 0;
@@ -508,6 +556,7 @@ struct StoreSimulator::Impl {
                             {"code", creds.code}};
         s["settings"] = {
             {"page_size", pageSize},
+            {"extras", extras.names()},
             {"validation_status", validationStatus},
             {"access_token_lifetime", accessLife.count()},
             {"refresh_token_lifetime", refreshLife.count()},
@@ -546,11 +595,20 @@ struct StoreSimulator::Impl {
             return obj[key].get<long long>();
         };
         int newPage = pageSize, newValidation = validationStatus, newRate = rateRequests;
+        Extras newExtras = extras;
         auto newAccess = accessLife, newRefresh = refreshLife, newWindow = rateWindow;
         if (s.contains("settings")) {
             const auto& st = s["settings"];
             if (!st.is_object()) throw SimulatorError("\"settings\" must be an object");
             newPage = static_cast<int>(intSetting(st, "page_size", pageSize));
+            if (st.contains("extras")) {
+                const auto parsed = st["extras"].is_string() ? Extras::parse(st["extras"].get<std::string>())
+                                                             : std::nullopt;
+                if (!parsed)
+                    throw SimulatorError("\"extras\" must name lists, paging, details, writes or all, "
+                                         "comma-separated");
+                newExtras = *parsed;
+            }
             newValidation = static_cast<int>(intSetting(st, "validation_status", validationStatus));
             newAccess = std::chrono::seconds(intSetting(st, "access_token_lifetime", accessLife.count()));
             newRefresh = std::chrono::seconds(intSetting(st, "refresh_token_lifetime", refreshLife.count()));
@@ -620,6 +678,7 @@ struct StoreSimulator::Impl {
         }
         creds = c;
         pageSize = newPage;
+        extras = newExtras;
         validationStatus = newValidation;
         accessLife = newAccess;
         refreshLife = newRefresh;
@@ -860,6 +919,17 @@ struct StoreSimulator::Impl {
         return jsonAnswer(200, {{"id", idJson(spec, id)}, {"message", "Updated"}, {"code", 200}});
     }
 
+    // PUT on a collection whose records are named by the body's "id" (the payments).
+    Answer updateByBody(const KindSpec& spec, const std::string& text) {
+        json body = json::parse(text, nullptr, false);
+        if (!body.is_object()) return errorAnswer(400, "Corpo da requisição não é um objeto JSON.");
+        if (body.size() == 1 && body.contains(spec.entity) && body[spec.entity].is_object())
+            body = json(body[spec.entity]);
+        const auto id = body.contains("id") ? idValue(body["id"]) : std::nullopt;
+        if (!id) return errorAnswer(400, "Corpo sem o id do registro.");
+        return update(spec, std::nullopt, *id, text);
+    }
+
     // A record as details and lists write it.
     json render(const KindSpec& spec, const json& r, bool complete) {
         json out = r;
@@ -902,9 +972,12 @@ struct StoreSimulator::Impl {
     // A list filtered by "created" or "modified" (records whose time is at or after the filter), in
     // ascending order of that time (then of id), one page ("page", from 1), with the paging headers.
     Answer list(const KindSpec& spec, const std::optional<long long>& parentId, const httplib::Request& req) {
+        const Published published = publishedFor(spec.name);
         std::string field, from;
         for (const char* f : {"modified", "created"}) {
             if (!req.has_param(f)) continue;
+            // A time filter the list does not publish is ignored, as any other unknown parameter.
+            if (!extras.lists && published.filter != std::string(f)) continue;
             field = f;
             from = canonicalTime(json(req.get_param_value(f)));
             if (from.empty())
@@ -913,9 +986,10 @@ struct StoreSimulator::Impl {
         }
         // Any other parameter filters by a member's value ("slug=serra-azul").
         std::vector<std::pair<std::string, std::string>> equal;
-        for (const auto& [name, value] : req.params)
-            if (name != "access_token" && name != "created" && name != "modified" && name != "page")
-                equal.emplace_back(name, value);
+        if (extras.lists)
+            for (const auto& [name, value] : req.params)
+                if (name != "access_token" && name != "created" && name != "modified" && name != "page")
+                    equal.emplace_back(name, value);
         std::vector<const json*> matching;
         for (const auto& r : recs[spec.name]) {
             if (parentId && textOf(r[spec.parentMember]) != std::to_string(*parentId)) continue;
@@ -933,7 +1007,7 @@ struct StoreSimulator::Impl {
             return idValue((*a)["id"]) < idValue((*b)["id"]);
         });
         size_t page = 1;
-        if (req.has_param("page")) {
+        if (extras.paging && req.has_param("page")) {
             const std::string text = req.get_param_value("page");
             if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
                 std::stoul(text) < 1)
@@ -952,11 +1026,11 @@ struct StoreSimulator::Impl {
                                                   : json(nullptr);
             items.push_back(element);
         }
-        Answer a = jsonAnswer(
-            200,
-            {{spec.listName, items},
-             {"paging",
-              {{"total", total}, {"page", page}, {"offset", offset}, {"limit", pageSize}, {"maxLimit", pageSize}}}});
+        json answer = {{spec.listName, items}};
+        if (extras.paging)
+            answer["paging"] = {
+                {"total", total}, {"page", page}, {"offset", offset}, {"limit", pageSize}, {"maxLimit", pageSize}};
+        Answer a = jsonAnswer(200, answer);
         a.headers = {{"total", std::to_string(total)},
                      {"MEUSPEDIDOS_LIMITOU_REGISTROS", total > offset + shown ? "1" : "0"}};
         return a;
@@ -994,7 +1068,7 @@ struct StoreSimulator::Impl {
         if (!authorised(req)) return unauthorizedAnswer();
         static const std::regex configPath("/web_api/config/?");
         if (std::regex_match(p, configPath)) {
-            if (m == "GET") return jsonAnswer(200, {{"config", config}});
+            if (m == "GET" && extras.writes) return jsonAnswer(200, {{"config", config}});
             if (m != "POST") return errorAnswer(405, "Método não permitido.");
             json body = json::parse(req.body, nullptr, false);
             if (!body.is_object()) return errorAnswer(400, "Corpo da requisição não é um objeto JSON.");
@@ -1004,6 +1078,7 @@ struct StoreSimulator::Impl {
         }
         for (const auto& dp : deletionPaths()) {
             if (p != dp && p != dp + "/") continue;
+            if (dp == "/web_api/ordersexcluir" && !extras.writes) break;
             if (m != "POST") return errorAnswer(405, "Método não permitido.");
             json body = json::parse(req.body, nullptr, false);
             if (!body.is_object() || !body.contains("excluidos") || !body["excluidos"].is_array())
@@ -1050,23 +1125,33 @@ struct StoreSimulator::Impl {
             if (m != "GET") return errorAnswer(405, "Método não permitido.");
             return detail(kindOrThrow("orders"), std::nullopt, std::stoll(sm[1]), true);
         }
+        // A request the store does not publish is answered as the store would: 405 on a path it serves
+        // for another method, 404 on a path it does not serve at all.
+        auto notServed = [&](bool pathServed) {
+            return pathServed ? errorAnswer(405, "Método não permitido.")
+                              : errorAnswer(404, "Recurso não encontrado: " + p);
+        };
         for (const auto& spec : kindSpecs()) {
+            const Published pub = publishedFor(spec.name);
             if (std::regex_match(p, sm, spec.collection)) {
                 std::optional<long long> parent;
                 if (!spec.parentKind.empty()) parent = std::stoll(sm[1]);
-                if (m == "GET") return list(spec, parent, req);
-                if (m == "POST") return create(spec, parent, req.body);
-                return errorAnswer(405, "Método não permitido.");
+                const bool served = pub.list || pub.create || pub.updateCollection || extras.lists || extras.writes;
+                if (m == "GET" && (pub.list || extras.lists)) return list(spec, parent, req);
+                if (m == "POST" && (pub.create || extras.writes)) return create(spec, parent, req.body);
+                if (m == "PUT" && pub.updateCollection) return updateByBody(spec, req.body);
+                return notServed(served);
             }
             if (std::regex_match(p, sm, spec.item)) {
                 std::optional<long long> parent;
                 if (!spec.parentKind.empty()) parent = std::stoll(sm[1]);
                 const long long id = std::stoll(sm[sm.size() - 1]);
-                if (m == "GET") return detail(spec, parent, id, false);
-                if (m == "PUT")
+                const bool served = pub.detail || pub.update || extras.details || extras.writes;
+                if (m == "GET" && (pub.detail || extras.details)) return detail(spec, parent, id, false);
+                if (m == "PUT" && (pub.update || extras.writes))
                     return spec.name == "orders" ? orderStatus(id, req.body, false)
                                                  : update(spec, parent, id, req.body);
-                return errorAnswer(405, "Método não permitido.");
+                return notServed(served);
             }
         }
         return errorAnswer(404, "Recurso não encontrado: " + p);
@@ -1376,6 +1461,17 @@ std::vector<nlohmann::json> StoreSimulator::records(const std::string& kind) con
 nlohmann::json StoreSimulator::config() const {
     std::lock_guard lock(impl_->mu);
     return impl_->config;
+}
+
+void StoreSimulator::setExtras(const Extras& extras) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->extras = extras;
+    impl_->changed();
+}
+
+Extras StoreSimulator::extras() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->extras;
 }
 
 void StoreSimulator::setPageSize(int pageSize) {

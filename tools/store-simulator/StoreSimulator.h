@@ -2,8 +2,13 @@
 // A stand-in for the store's web API ("/web_api/..."), served over plain HTTP on 127.0.0.1 from a
 // background thread. Tests run it in-process; the demo and the end-to-end tests run it as a program
 // (main.cpp). It holds its records in memory, can load and save them as one JSON document, checks
-// credentials and bearer tokens, applies the store's validation rules, paging and request-rate limit,
+// credentials and bearer tokens, applies the store's validation rules, list cuts and request-rate limit,
 // plays scripted faults and keeps a log of every request it received. README.md gives the contract.
+//
+// By default it serves exactly the requests that the store publishes, and nothing more: a program that
+// leans on anything else finds out here. What it can offer beyond that (lists of every kind, filters by
+// any member, numbered pages, any record by id, writes the store does not publish) is switched on one
+// extra at a time (Extras).
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -85,6 +90,31 @@ struct Fault {
     size_t cutAfter = 0;
 };
 
+// What the simulator offers beyond the store's published requests; everything off by default.
+struct Extras {
+    // GET on the collections whose list the store does not publish (products, categories, statuses,
+    // brands, invoices, payment methods), and on every list: the filter by any member's value
+    // ("?slug=...") and both time filters ("created" and "modified"). Without it only the published
+    // lists answer, each honouring only its own time filter (customers "created", orders "modified",
+    // payments "created"); other query parameters are ignored.
+    bool lists = false;
+    // "page=N" and the "paging" member of list answers. Without it "page" is ignored (every list
+    // answers its first cut, with the headers "total" and "MEUSPEDIDOS_LIMITOU_REGISTROS") and list
+    // answers carry no "paging".
+    bool paging = false;
+    // GET of one record of any kind. Without it only a customer ("/web_api/customers/ID") and a
+    // complete order ("/web_api/orders/ID/complete") are served by id.
+    bool details = false;
+    // Writes the store does not publish: PUT on brands, payments and payment methods by id, POST of
+    // orders and payment methods, GET of "/web_api/config/" and the orders' deletion push.
+    bool writes = false;
+
+    static Extras all() { return {true, true, true, true}; }
+    // "lists,paging,details,writes" (any of them, comma-separated) or "all"; nothing for another name.
+    static std::optional<Extras> parse(const std::string& names);
+    std::string names() const;  // the names switched on, comma-separated ("" for none)
+};
+
 class StoreSimulator {
 public:
     // The kinds of record the simulator keeps, as named in the state document and in the accessors.
@@ -135,7 +165,10 @@ public:
     nlohmann::json config() const;  // the last configuration posted (null when none)
 
     // ---- behaviour ----
-    void setPageSize(int pageSize);        // records per list page (default 50)
+    // Switches on what the simulator offers beyond the published requests (default: nothing).
+    void setExtras(const Extras& extras);
+    Extras extras() const;
+    void setPageSize(int pageSize);        // records per list answer (default 50)
     void setValidationStatus(int status);  // status of validation refusals (default 422)
     void setRateLimit(int requests, std::chrono::seconds window);  // 0 requests: no limit (default)
     // A deletion push that holds one of these ids is refused as a validation error naming the first

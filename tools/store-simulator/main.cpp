@@ -1,5 +1,5 @@
 // The store simulator as a program, for the demo and the end-to-end tests:
-//   store-simulator [--port N] [--state FILE] [--log FILE]
+//   store-simulator [--port N] [--state FILE] [--log FILE] [--extras NAMES]
 //                   [--consumer-key K] [--consumer-secret S] [--code C]
 // It prints "listening on 127.0.0.1:PORT" once it serves and stops cleanly on SIGTERM or SIGINT. The
 // state is kept in memory and written to the state file at exit, within a second of a change, and at
@@ -20,14 +20,24 @@
 namespace {
 
 const char* const kUsage =
-    "usage: store-simulator [--port N] [--state FILE] [--log FILE]\n"
-    "                       [--consumer-key K] [--consumer-secret S] [--code C]\n";
+    "usage: store-simulator [--port N] [--state FILE] [--log FILE] [--extras NAMES]\n"
+    "                       [--consumer-key K] [--consumer-secret S] [--code C]\n"
+    "\n"
+    "By default only the requests that the store publishes are served. --extras switches on more,\n"
+    "comma-separated (or \"all\"):\n"
+    "  lists    the lists the store does not publish (products, categories, statuses, brands,\n"
+    "           invoices, payment methods), filters by any member (?slug=...) and both time filters\n"
+    "  paging   the page=N parameter and the \"paging\" member of list answers\n"
+    "  details  GET of one record of any kind by id\n"
+    "  writes   PUT on brands, payments and payment methods by id, POST of orders and payment\n"
+    "           methods, GET of /web_api/config/, the orders' deletion push\n";
 
 struct Options {
     int port = 0;
     std::filesystem::path state;
     std::filesystem::path log;
     std::optional<std::string> consumerKey, consumerSecret, code;
+    std::optional<orbelo::sim::Extras> extras;
 };
 
 // Reads the arguments; nothing (after a message on stderr) when they are not understood.
@@ -61,6 +71,13 @@ std::optional<Options> parseArguments(int argc, char** argv) {
             o.state = value;
         } else if (arg == "--log") {
             o.log = value;
+        } else if (arg == "--extras") {
+            o.extras = orbelo::sim::Extras::parse(value);
+            if (!o.extras) {
+                std::cerr << "store-simulator: --extras takes lists, paging, details, writes or all, "
+                             "comma-separated, not \"" << value << "\"\n";
+                return std::nullopt;
+            }
         } else if (arg == "--consumer-key") {
             o.consumerKey = value;
         } else if (arg == "--consumer-secret") {
@@ -99,6 +116,7 @@ int main(int argc, char** argv) {
         if (options->consumerSecret) credentials.consumerSecret = *options->consumerSecret;
         if (options->code) credentials.code = *options->code;
         simulator.setCredentials(credentials);
+        if (options->extras) simulator.setExtras(*options->extras);
         if (!options->state.empty()) simulator.saveStateFile(options->state);
         if (!options->log.empty()) simulator.setLogFile(options->log);
         simulator.start(options->port);

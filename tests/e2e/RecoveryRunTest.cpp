@@ -1,0 +1,208 @@
+// The built program against a store that offers only its published requests (the simulator's default),
+// through faults that once stalled a step for good: a create whose answer is cut, a store that ignores
+// page numbers while one second holds more orders than its list gives, and an invoice covering two store
+// orders whose second request fails. Each run ends its cycle, nothing is created twice, and what was
+// set aside is said once and settled by the operator.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/untConfigFile.h"
+#include "store-simulator/StoreSimulator.h"
+#include "support/Fixtures.h"
+#include "support/ProgramRun.h"
+#include "support/ProgramaNaPasta.h"
+#include "support/SqlCheck.h"
+#include "support/TempDir.h"
+#include "sync/untClientesEndPoint.h"
+
+namespace orbelo {
+namespace {
+
+using test::LogMessages;
+using test::Outcome;
+using test::SqlCheck;
+
+class RecoveryRunTest : public test::ProgramaNaPastaTest {
+protected:
+    Outcome comando(const std::vector<std::string>& argumentos) {
+        return test::RunProgramIn(program, argumentos, root.path(), {}, std::chrono::seconds(120));
+    }
+    std::string cicloConcluido() const {
+        return IniFile(settings().string()).ReadString("Config", "DataUltimaAtualizacao", "");
+    }
+    size_t recebidos(const std::string& metodo, const std::string& caminho) const {
+        size_t n = 0;
+        for (const auto& r : sim.requests())
+            if (r.method == metodo && r.path == caminho) ++n;
+        return n;
+    }
+    std::vector<std::string> log() const { return LogMessages(folder / "log.txt"); }
+    static size_t comTrecho(const std::vector<std::string>& linhas, const std::string& trecho) {
+        size_t n = 0;
+        for (const auto& l : linhas)
+            if (l.find(trecho) != std::string::npos) ++n;
+        return n;
+    }
+};
+
+// The answer to the first product create is cut after the store made the product. The run goes on with
+// every other record and ends its cycle; the product is set aside with one ERROVALIDACAO row and one
+// log entry, is not created again when the ERP changes it, is listed by --status, and the store's id
+// written by the operator settles it.
+TEST_F(RecoveryRunTest, ACutCreateAnswerSetsTheProductAsideAndEveryRunCompletesItsCycle) {
+    sim.cutAnswerOnce("POST", "/web_api/products", 10);
+    const Outcome primeira = run();
+    EXPECT_EQ(primeira.exitCode, 0);
+    EXPECT_FALSE(cicloConcluido().empty()) << primeira.out;
+    const auto linhas = log();
+    EXPECT_EQ(comTrecho(linhas, "pode existir na loja e fica separado"), 1u) << primeira.out;
+    EXPECT_EQ(comTrecho(linhas, "ficaram separados nesta execução (PRODUTOS: 1)"), 1u);
+
+    std::optional<SqlCheck> banco(std::in_place, erp);
+    const auto separado = banco->rows("select ID_TABELA from ERROVALIDACAO where TABELA = 'PRODUTOS'");
+    ASSERT_EQ(separado.size(), 1u);
+    const std::string produto = separado[0][0];
+    EXPECT_EQ(banco->scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = " + produto), "<null>");
+    const size_t criadosNoErp = std::stoul(
+        banco->scalar("select count(*) from PRODUTOS where ID_INTEGRACAOTERCEIROS > 0"));
+    // The store holds every product the ERP knows, and the one whose answer was cut.
+    EXPECT_EQ(sim.records("products").size(), criadosNoErp + 1);
+    banco.reset();
+
+    const Outcome situacao = comando({"--status"});
+    EXPECT_NE(situacao.out.find("Criações na loja não resolvidas (a loja pode ter o registro): 1"), std::string::npos)
+        << situacao.out;
+    EXPECT_NE(situacao.out.find("PRODUTOS " + produto + " (desde "), std::string::npos) << situacao.out;
+    EXPECT_NE(situacao.out.find("IntegracaoOrbelo --liberar PRODUTOS " + produto), std::string::npos);
+
+    // The ERP changes the product: nothing is created, nothing more is recorded.
+    SqlCheck(erp).exec({"update PRODUTOS set PRECOVENDA = PRECOVENDA + 1 where ID_PRODUTO = " + produto});
+    const size_t criacoes = recebidos("POST", "/web_api/products");
+    const Outcome segunda = run();
+    EXPECT_EQ(segunda.exitCode, 0);
+    EXPECT_EQ(recebidos("POST", "/web_api/products"), criacoes);
+    EXPECT_EQ(log().size(), linhas.size()) << segunda.out;
+    EXPECT_NE(segunda.out.find("PRODUTOS " + produto + " continua separado"), std::string::npos);
+
+    // The operator finds it in the store and writes its id: its changes go there from then on.
+    std::set<std::string> conhecidos;
+    for (const auto& l : SqlCheck(erp).rows("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_INTEGRACAOTERCEIROS > 0"))
+        conhecidos.insert(l[0]);
+    std::string idNaLoja;
+    for (const auto& p : sim.records("products"))
+        if (!conhecidos.count(std::to_string(p["id"].get<long long>()))) idNaLoja = std::to_string(p["id"].get<long long>());
+    ASSERT_FALSE(idNaLoja.empty());
+    SqlCheck(erp).exec({"update PRODUTOS set ID_INTEGRACAOTERCEIROS = " + idNaLoja + " where ID_PRODUTO = " + produto});
+    sim.clearRequests();
+    const Outcome terceira = run();
+    EXPECT_EQ(terceira.exitCode, 0);
+    EXPECT_EQ(recebidos("POST", "/web_api/products"), 0u);
+    EXPECT_EQ(recebidos("PUT", "/web_api/products/" + idNaLoja), 1u);
+    EXPECT_EQ(sim.records("products").size(), criadosNoErp + 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "IntegracaoOrbelo.idsloja"));
+    const Outcome fim = comando({"--status"});
+    EXPECT_NE(fim.out.find("Criações na loja não resolvidas (a loja pode ter o registro): 0"), std::string::npos)
+        << fim.out;
+}
+
+// A create that never reached the store, set aside, is released by the operator: the next run creates it
+// once.
+TEST_F(RecoveryRunTest, TheOperatorReleasesARecordSetAsideAndTheNextRunCreatesIt) {
+    sim::Fault semId;  // the first product create is refused by a scripted answer without an id
+    semId.method = "POST";
+    semId.pathPattern = "/web_api/products/?";
+    semId.status = 201;
+    semId.body = R"({"message": "Created", "code": 201})";
+    sim.addFault(semId);
+    ASSERT_EQ(run().exitCode, 0);
+    std::optional<SqlCheck> banco(std::in_place, erp);
+    const auto separado = banco->rows("select ID_TABELA from ERROVALIDACAO where TABELA = 'PRODUTOS'");
+    ASSERT_EQ(separado.size(), 1u);
+    const std::string produto = separado[0][0];
+    banco.reset();
+    const size_t produtos = sim.records("products").size();
+
+    const Outcome errado = comando({"--liberar", "PRODUTOS"});
+    EXPECT_NE(errado.out.find("Uso: IntegracaoOrbelo --liberar TABELA CHAVE"), std::string::npos) << errado.out;
+    const Outcome nada = comando({"--liberar", "PRODUTOS", "999999"});
+    EXPECT_NE(nada.out.find("Não há criação separada nem de resultado incerto de PRODUTOS 999999"), std::string::npos)
+        << nada.out;
+    const Outcome liberado = comando({"--liberar", "produtos", produto});
+    EXPECT_NE(liberado.out.find("O registro PRODUTOS " + produto + " foi liberado pelo operador"), std::string::npos)
+        << liberado.out << liberado.err;
+    EXPECT_EQ(comTrecho(log(), "foi liberado pelo operador"), 1u);
+
+    sim.clearRequests();
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_EQ(recebidos("POST", "/web_api/products"), 1u);
+    EXPECT_EQ(sim.records("products").size(), produtos + 1);
+    EXPECT_NE(SqlCheck(erp).scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = " + produto),
+              "<null>");
+}
+
+// The store lists two orders per answer and ignores page numbers, while one second holds more orders:
+// what it gave is imported, one log entry names the second, and every run ends its cycle.
+TEST_F(RecoveryRunTest, AStoreThatIgnoresPageNumbersNeverStopsTheOrders) {
+    sim.setPageSize(2);
+    ASSERT_EQ(run().exitCode, 0);
+    const std::string segundo = DataHoraLoja(LeDataHoraLoja(sim.nowText()) + 60.0 / 86400.0);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        const auto pedido = sim.addRecord(
+            "orders", {{"status", "Aguardando pagamento"},
+                       {"date", "2026-12-14"},
+                       {"customer_id", "1"},
+                       {"total", "10.50"},
+                       {"payment_method_id", ""},
+                       {"created", segundo},
+                       {"modified", segundo},
+                       {"ProductsSold", {{{"product_id", "57"}, {"quantity", "1"}, {"price", "10.50"}}}}});
+        ids.push_back(std::to_string(pedido["id"].get<long long>()));
+    }
+    const size_t antes = log().size();
+    for (int execucao = 0; execucao < 2; ++execucao) {
+        const Outcome o = run();
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_NE(o.out.find("Pedidos baixados Ok!"), std::string::npos) << o.out;
+        for (const auto& r : sim.requests()) EXPECT_NE(r.status, 400) << r.target;
+    }
+    const auto linhas = log();
+    EXPECT_EQ(comTrecho(linhas, "A loja não pagina a lista Orders (não devolveu a página 2 pedida): os registros do "
+                                "horário " + segundo),
+              1u)
+        << (linhas.size() > antes ? linhas.back() : "");
+    EXPECT_EQ(comTrecho(linhas, "TPedidoVendasService.doGetPedidosVendas"), 0u);
+    // The two orders the store gave are in the ERP, once each.
+    const std::string importados = SqlCheck(erp).scalar(
+        "select count(*) from PEDIDOVENDAS where ID_INTEGRACAOTERCEIROS in (" + ids[0] + ", " + ids[1] + ", " + ids[2] + ")");
+    EXPECT_EQ(importados, "2");
+}
+
+// Invoice 1001 covers the sales of store orders 4711 and 4713; the store fails the second request with
+// 500. The run ends there; the next run creates the missing invoice and does not create the first again.
+TEST_F(RecoveryRunTest, AnInvoiceOfTwoStoreOrdersWhoseSecondRequestFailsIsCompletedByTheNextRun) {
+    SqlCheck(erp).exec({"update VENDAS set NOTAFISCAL = 1001 where ID_VENDA = 204"});
+    sim.failNth("POST", "/web_api/orders/\\d+/invoices", 2, 500);
+    const Outcome primeira = run();
+    EXPECT_EQ(primeira.exitCode, 0);
+    EXPECT_EQ(comTrecho(log(), "UltimaAtualizacaoNotaFiscal"), 1u) << primeira.out;
+    EXPECT_EQ(sim.records("invoices").size(), 1u);
+
+    const Outcome segunda = run();
+    EXPECT_EQ(segunda.exitCode, 0);
+    EXPECT_FALSE(cicloConcluido().empty());
+    EXPECT_EQ(comTrecho(log(), "UltimaAtualizacaoNotaFiscal"), 1u) << segunda.out;
+    const auto notas = sim.records("invoices");
+    ASSERT_EQ(notas.size(), 2u);
+    std::set<std::string> pedidos;
+    for (const auto& n : notas) pedidos.insert(n["order_id"].get<std::string>());
+    EXPECT_EQ(pedidos, (std::set<std::string>{"4711", "4713"}));
+}
+
+}  // namespace
+}  // namespace orbelo
