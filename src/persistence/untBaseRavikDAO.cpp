@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "db/dm.h"
 #include "db/untHorizonteContadores.h"
+#include "db/untIdentidadeEmpresa.h"
 
 namespace orbelo {
 
@@ -56,6 +57,10 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         // they describe.
         {"VALOR", "INTEGRACAOESTADO",
          "CREATE TABLE INTEGRACAOESTADO (CHAVE VARCHAR(60) NOT NULL PRIMARY KEY, VALOR INTEGER)"},
+        // The company database's identity, which names its sync-state keys in the central database: one
+        // row (ID 1), written the first time and never changed, so that it goes wherever the file goes.
+        {"IDENTIDADE", "INTEGRACAOEMPRESA",
+         "CREATE TABLE INTEGRACAOEMPRESA (ID INTEGER NOT NULL PRIMARY KEY, IDENTIDADE VARCHAR(32) NOT NULL)"},
     };
     return colunas;
 }
@@ -514,6 +519,8 @@ void RegisterSchemaUpgrade() {
         if (dm.FDConnection.connected() && !dm.transacaoAtiva() && dm.FDConnection.params().database == dm.Base) {
             TBaseRavikDAO dao(dm.FDConnection);
             dao.atualizaBaseRavik(dm.Base);
+            // The identity that names the company's sync-state keys, written the first time.
+            IdentificaEmpresa();
             return;
         }
         TBaseRavikDAO dao;

@@ -199,16 +199,16 @@ TEST(BaseRavikTexts, CheckAndCopyTexts) {
     EXPECT_EQ(TextoColunasExistentes(),
               "SELECT trim(A.RDB$RELATION_NAME) TABELA, trim(A.RDB$FIELD_NAME) NOMECAMPO\n"
               "FROM RDB$RELATION_FIELDS A\n"
-              "WHERE A.RDB$RELATION_NAME IN ('CATEGORIA', 'DADOS', 'DADOS3', 'FABRICANTES', 'INTEGRACAOESTADO', "
+              "WHERE A.RDB$RELATION_NAME IN ('CATEGORIA', 'DADOS', 'DADOS3', 'FABRICANTES', 'INTEGRACAOEMPRESA', 'INTEGRACAOESTADO', "
               "'INTEGRACAOPEDIDOLOJA', 'LINHASPRODUCAO', 'MARCA', 'NOTAFISCAL', 'PRODUTOS', 'TABELADERIVADA', "
               "'TABELALISTAMATRIZPRODUTO', 'TABELALISTAMATRIZPROMOCAO', 'TABELAMATRIZ', 'VENDAS') and\n"
-              "      A.RDB$FIELD_NAME IN ('ALTERACAOLOJA', 'DATAATUALIZACAO', 'ID_INTEGRACAOTERCEIROS', "
+              "      A.RDB$FIELD_NAME IN ('ALTERACAOLOJA', 'DATAATUALIZACAO', 'IDENTIDADE', 'ID_INTEGRACAOTERCEIROS', "
               "'NOMEFORCAVENDAWEB', 'STATUSLOJA', 'ULTIMAATUALIZACAO', 'USARFORCAVENDAWEB', 'VALOR', "
               "'WHATSAPPFORCAVENDAWEB')");
     EXPECT_NE(TextoTriggersExistentes().find("'T_TABELADERIVADA_FVD', 'T_TABELALISTAMATRIZPRODUTO_FVD'"),
               std::string::npos);
     EXPECT_EQ(std::string(kTextoSondaCode), "select code from dados3 ");
-    EXPECT_EQ(ColunasRavik().size(), 17u);
+    EXPECT_EQ(ColunasRavik().size(), 18u);
     EXPECT_EQ(CarimbosRavik().size(), 6u);
     EXPECT_EQ(TextoCopiaUsarPalm(std::nullopt),
               "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "
