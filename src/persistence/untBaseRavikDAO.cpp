@@ -524,7 +524,10 @@ void RegisterSchemaUpgrade() {
             return;
         }
         TBaseRavikDAO dao;
-        if (!dao.ConexaoIniciada() && dao.iniciarConexaoBaseRavik(dm.Base)) dao.atualizaBaseRavik(dm.Base);
+        if (!dao.ConexaoIniciada() && dao.iniciarConexaoBaseRavik(dm.Base)) {
+            dao.atualizaBaseRavik(dm.Base);
+            IdentidadeLida() = {IdentidadeDaEmpresa(dao.Conexao()), dm.Base};
+        }
     });
 }
 
