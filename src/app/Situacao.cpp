@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/untTarefaAgendada.h"
 #include "core/Clock.h"
@@ -17,6 +18,7 @@
 #include "db/FbDatabase.h"
 #include "db/untBaseDao.h"
 #include "db/untIdsLojaPendentes.h"
+#include "db/untIdentidadeEmpresa.h"
 #include "platform/LockProbe.h"
 
 namespace orbelo {
@@ -71,7 +73,19 @@ std::string Escalar(db::Connection& conexao, const std::string& sql) {
     return q.Eof() ? std::string() : q.Fields(0).AsString();
 }
 
-void EstadoCentral(std::ostream& out, const std::string& baseCel, const std::string& base) {
+// The identity of the company database (its sync-state keys' scope); "" when it has none or cannot be read.
+std::string IdentidadeDaBase(const std::string& base, int32_t versaoBD) {
+    try {
+        db::Connection conexao;
+        conexao.open(Parametros(base, versaoBD == 2 ? "sysdba" : "SYSDBA"));
+        return LeIdentidadeEmpresa(conexao);
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+void EstadoCentral(std::ostream& out, const std::string& baseCel, const std::string& base,
+                   const std::string& identidade) {
     out << "Banco central: " << baseCel << "\n";
     db::Connection conexao;
     conexao.open(Parametros(baseCel, "SYSDBA"));
@@ -81,11 +95,22 @@ void EstadoCentral(std::ostream& out, const std::string& baseCel, const std::str
     }
     db::TFDRavikQuery q(conexao);
     q.ParamCheck = false;
-    const std::string escopo = TBaseDAO::EscopoDaEmpresa(base);
+    const std::string escopoDoCaminho = TBaseDAO::EscopoDaEmpresa(base);
+    q.SQL.SetText("select VALOR from INTEGRACAOORBELO where CHAVE = " + QuotedStr(TBaseDAO::kDonaDasChavesSemEscopo));
+    q.Open();
+    const std::string dona = q.Eof() ? std::string() : Trim(q.Fields(0).AsString());
+    // The company's own key (named after its identity, else after its path by an earlier version), else
+    // the plain one when that is the company's.
+    std::vector<std::string> escopos;
+    if (!identidade.empty()) escopos.push_back(identidade);
+    escopos.push_back(escopoDoCaminho);
+    const bool donaDasPlanas = !dona.empty() && (dona == identidade || dona == escopoDoCaminho);
     for (const TBaseDAO::ChaveInicial& chave : TBaseDAO::ChavesIniciais()) {
-        // The company's own key, else the plain one (an older version's state).
         std::string valor = "(ausente)";
-        for (const std::string& nome : {TBaseDAO::ChaveDaEmpresa(chave.chave, escopo), std::string(chave.chave)}) {
+        std::vector<std::string> nomes;
+        for (const std::string& escopo : escopos) nomes.push_back(TBaseDAO::ChaveDaEmpresa(chave.chave, escopo));
+        if (donaDasPlanas) nomes.push_back(chave.chave);
+        for (const std::string& nome : nomes) {
             q.Close();
             q.SQL.SetText("select VALOR from INTEGRACAOORBELO where CHAVE = " + QuotedStr(nome));
             q.Open();
@@ -169,7 +194,7 @@ int RelatorioSituacao(std::ostream& out) {
         out << "Banco central: não configurado\n";
     } else {
         try {
-            EstadoCentral(out, baseCel, base);
+            EstadoCentral(out, baseCel, base, base.empty() ? std::string() : IdentidadeDaBase(base, versaoBD));
         } catch (const std::exception& e) {
             out << "  não foi possível ler: " << PrimeiraLinha(e.what()) << "\n";
         }

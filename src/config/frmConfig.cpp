@@ -9,11 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 
 #include "config/untBaseFacade.h"
 #include "config/untTarefaAgendada.h"
@@ -25,6 +28,7 @@
 #include "core/ProgramFolder.h"
 #include "core/untConfigFile.h"
 #include "db/dm.h"
+#include "db/untIdentidadeEmpresa.h"
 #include "persistence/untClientesDAO.h"
 #include "persistence/untDados3DAO.h"
 #include "persistence/untDadosDAO.h"
@@ -119,9 +123,9 @@ TInteracaoConfig TInteracaoConfig::Padrao() {
     TInteracaoConfig interacao;
     interacao.mensagem = MensagemPadrao;
     interacao.escolheArquivo = EscolheArquivoPadrao;
+    // Runs on a worker thread while the window shows its progress (see registra).
     interacao.registraAgendamento = [](const std::string& pasta, int32_t minutos) {
-        // The window keeps painting while the registration waits.
-        return RegistraAgendamento(pasta, minutos, [] { QCoreApplication::processEvents(); });
+        return RegistraAgendamento(pasta, minutos);
     };
     return interacao;
 }
@@ -244,8 +248,49 @@ void TFormConfig::protegido(void (TFormConfig::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& e) {
+        // The databases first: the scheduled runs can open them while the operator reads the message.
+        solta();
         erro(e.what());
     }
+    solta();
+}
+
+void TFormConfig::solta() {
+    // With the embedded engine a database that this process holds cannot be opened by another one (the
+    // scheduled run): nothing stays attached between the operator's actions.
+    if (FBaseFacade->ConexaoIniciada()) FBaseFacade->fecharConexao();
+    if (!HasDataModule1()) return;
+    TDataModule1& dm = DataModule1();
+    dm.fechaBaseCentral();
+    dm.FDConnection.close();
+}
+
+void TFormConfig::identificaEmpresa(const std::string& caminho) {
+    TDataModule1& dm = DataModule1();
+    dm.Base = caminho;
+    IdentidadeLida() = {};
+    if (Trim(caminho).empty()) return;
+    // Read only: a company database that this version never upgraded has no identity yet, and its state is
+    // what an earlier version kept for its path (Validar upgrades it and writes the identity).
+    try {
+        dm.conectaBD();
+        const std::string identidade = LeIdentidadeEmpresa(dm.FDConnection);
+        if (!identidade.empty()) IdentidadeLida() = {identidade, caminho};
+    } catch (const std::exception&) {
+        // Not reachable now: Validar says why.
+    }
+    dm.FDConnection.close();
+}
+
+bool TFormConfig::recusaSePrimeiraSincronizacaoFeita() {
+    if (DataModule1().Config().PrimeiraSincronizacaoRealizada != 1) return false;
+    erro("A primeira sincronização já foi realizada. Não é possível modificar as configurações.");
+    cbb_baseServidor->setEnabled(false);
+    dtpInicioSincronizacao->setEnabled(false);
+    btnCarregaCombo->setEnabled(false);
+    brnValidar->setEnabled(false);
+    brnSalvar->setEnabled(false);
+    return true;
 }
 
 void TFormConfig::erro(const std::string& texto) {
@@ -270,22 +315,23 @@ void TFormConfig::btnOpenBaseCelClick() {
 void TFormConfig::btnCarregaComboClick() {
     const std::string caminho = S(edtBaseCel->text());
     if (Trim(caminho).empty()) return;
-    if (!FBaseFacade->ConexaoIniciada()) FBaseFacade->iniciarConexaoBaseCel(caminho);
+    // Connected again on every load: the path may have changed since the last one.
+    if (FBaseFacade->ConexaoIniciada()) FBaseFacade->fecharConexao();
+    FBaseFacade->iniciarConexaoBaseCel(caminho);
     FBaseFacade->carregaLista(*cbb_baseServidor);
+    FBaseFacade->fecharConexao();
 
+    // The state of the company being configured (its own keys), not another company's.
     TDataModule1& dm = DataModule1();
     dm.BaseCel = caminho;
-    dm.carregaConfigBaseCel();
+    const std::string empresa = CaminhoEmpresa(S(cbb_baseServidor->currentText()));
+    identificaEmpresa(empresa);
+    dm.Configuracoes.reset();
+    if (!empresa.empty()) dm.carregaConfigBaseCel();
     const TConfiguracoes& config = dm.Config();
     dtpInicioSincronizacao->setDate(ParaQDate(config.DataInicioSincronizacao != 0 ? config.DataInicioSincronizacao
                                                                                   : DateOf(Now())));
-    if (config.PrimeiraSincronizacaoRealizada == 1) {
-        erro("A primeira sincronização já foi realizada. Não é possível modificar as configurações.");
-        cbb_baseServidor->setEnabled(false);
-        dtpInicioSincronizacao->setEnabled(false);
-        btnCarregaCombo->setEnabled(false);
-        brnValidar->setEnabled(false);
-    } else {
+    if (!recusaSePrimeiraSincronizacaoFeita()) {
         cbb_baseServidor->setEnabled(true);
         dtpInicioSincronizacao->setEnabled(true);
         btnCarregaCombo->setEnabled(true);
@@ -304,7 +350,10 @@ void TFormConfig::brnValidarClick() {
     dm.Base = CaminhoEmpresa(S(cbb_baseServidor->currentText()));
     dm.conectaBD();
     dm.AtualizaBDRavik();
+    dm.Configuracoes.reset();
     dm.carregaConfigBaseCel();
+    // The company now named may be one whose first synchronisation already ran.
+    if (recusaSePrimeiraSincronizacaoFeita()) return;
     dm.carregaConfigCelSig();
 
     if (!FClientesDao->getClientes()) {
@@ -355,9 +404,30 @@ void TFormConfig::brnSalvarClick() {
     FBaseFacade->fecharConexao();
     gravaConfig();
 
-    const std::string nota = FInteracao.registraAgendamento(ProgramFolder(), minutos);
+    // Both databases let go before the registration: the schedule's first run starts a minute later.
+    solta();
+    const std::string nota = registra(ProgramFolder(), minutos);
     informacao("Dados salvos com sucesso!");
     if (!nota.empty()) FInteracao.mensagem(this, TInteracaoConfig::Tipo::Aviso, nota);
+}
+
+std::string TFormConfig::registra(const std::string& pasta, int32_t minutos) {
+    // systemctl or crontab may take a while (minutes, with a busy systemd): they run on a worker thread
+    // while the window keeps painting under a progress box that holds the operator's input.
+    auto tarefa = std::async(std::launch::async, FInteracao.registraAgendamento, pasta, minutos);
+    QProgressDialog progresso(QString::fromUtf8(kRegistrandoAgendamento), QString(), 0, 0, this);
+    progresso.setWindowTitle(windowTitle());
+    progresso.setWindowModality(Qt::WindowModal);
+    progresso.setMinimumDuration(0);
+    progresso.setAutoClose(false);
+    progresso.setAutoReset(false);
+    FProgresso = &progresso;
+    progresso.show();
+    while (tarefa.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    FProgresso = nullptr;
+    progresso.close();
+    return tarefa.get();  // an error of the registration is raised here, on the window's thread
 }
 
 void TFormConfig::btnFecharClick() {

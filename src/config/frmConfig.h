@@ -12,6 +12,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QPushButton;
 class QWidget;
 
@@ -76,6 +77,9 @@ public:
     // The file-open dialog's filters.
     static const char* FiltroArquivos();
 
+    // The progress box shown while the schedule is being registered (null at other times).
+    QProgressDialog* Progresso() const { return FProgresso; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -88,6 +92,14 @@ private:
     // Runs a click handler; an error it raises is shown in an error box and the window stays as it is.
     void protegido(void (TFormConfig::*handler)());
     void erro(const std::string& texto);
+    // Closes every connection of the window to the company and central databases.
+    void solta();
+    // Takes the identity of the company database at `caminho` (read only) into the context.
+    void identificaEmpresa(const std::string& caminho);
+    // The refusal when the company's first synchronisation already ran; true when refused.
+    bool recusaSePrimeiraSincronizacaoFeita();
+    // Registers the schedule on a worker thread, showing a progress box meanwhile.
+    std::string registra(const std::string& pasta, int32_t minutos);
     void informacao(const std::string& texto);
 
     TInteracaoConfig FInteracao;
@@ -99,7 +111,11 @@ private:
     std::unique_ptr<TDadosDAO> FDadosDao;
     std::unique_ptr<TDados3DAO> FDados3DAO;
     bool FMostrada = false;
+    QProgressDialog* FProgresso = nullptr;
 };
+
+inline constexpr const char* kRegistrandoAgendamento =
+    "Registrando o agendamento da sincronização. Aguarde...";
 
 // Whether this session can show a window at all (a graphical desktop, or a platform chosen by
 // QT_QPA_PLATFORM). Without one, configuration mode explains instead of letting the toolkit abort.

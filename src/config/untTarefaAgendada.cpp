@@ -1,5 +1,6 @@
 #include "config/untTarefaAgendada.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -272,20 +273,42 @@ std::string TextoTimerSystemd(const std::string& pasta, int32_t minutos) {
 }
 
 std::string LinhaCron(const std::string& pasta, int32_t minutos) {
-    std::string quando;
-    if (minutos >= 1 && minutos < 60)
-        quando = "*/" + std::to_string(minutos) + " * * * *";
-    else if (minutos >= 60 && minutos < 1440 && minutos % 60 == 0)
-        quando = "0 */" + std::to_string(minutos / 60) + " * * *";
-    else if (minutos == 1440)
-        quando = "0 0 * * *";
-    else
+    if (minutos < 1 || minutos > 1440)
         throw Exception("O cron não repete um intervalo de " + std::to_string(minutos) +
-                        " minutos: use menos de 60 minutos ou horas inteiras (60, 120, ... 1440).");
+                        " minutos: use de 1 a 1440 minutos (um dia).");
+    // Cron counts from the full hour, so "*/45" would start at :00 and :45 of every hour (gaps of 45 and
+    // 15 minutes). The starts are listed instead: every multiple of the interval counted from midnight,
+    // minutes grouped by the hours that share them (45 minutes: 0:00, 0:45, 1:30, 2:15, 3:00 and so on).
+    // An interval that does not divide the day (7, 50, 100 minutes) starts again at midnight, so the
+    // last gap of each day is shorter.
+    struct Grupo {
+        std::vector<int> minutos;
+        std::vector<int> horas;
+    };
+    std::vector<Grupo> grupos;
+    for (int hora = 0; hora < 24; ++hora) {
+        std::vector<int> daHora;
+        for (int minuto = 0; minuto < 60; ++minuto)
+            if ((hora * 60 + minuto) % minutos == 0) daHora.push_back(minuto);
+        if (daHora.empty()) continue;
+        auto grupo = std::find_if(grupos.begin(), grupos.end(), [&](const Grupo& g) { return g.minutos == daHora; });
+        if (grupo == grupos.end()) grupos.push_back({daHora, {hora}});
+        else grupo->horas.push_back(hora);
+    }
+    const auto lista = [](const std::vector<int>& valores, size_t todos) {
+        if (valores.size() == todos) return std::string("*");
+        std::string texto;
+        for (int v : valores) texto += (texto.empty() ? "" : ",") + std::to_string(v);
+        return texto;
+    };
     // A run that has not ended after two hours is stopped; runs go at a lower priority. The program's
     // console goes nowhere (cron would mail it): what counts is in the log and the databases.
-    return quando + " cd " + PalavraShell(pasta) + " && exec nice -n 10 timeout 2h ./IntegracaoOrbelo >/dev/null 2>&1" +
-           MarcaCron(pasta);
+    const std::string comando = " cd " + PalavraShell(pasta) +
+                                " && exec nice -n 10 timeout 2h ./IntegracaoOrbelo >/dev/null 2>&1" + MarcaCron(pasta);
+    std::string linhas;
+    for (const Grupo& g : grupos)
+        linhas += (linhas.empty() ? "" : "\n") + lista(g.minutos, 60) + " " + lista(g.horas, 24) + " * * *" + comando;
+    return linhas;
 }
 
 platform::CommandResult TExecutorAgendamento::executa(const std::vector<std::string>& argv,
@@ -454,13 +477,22 @@ TAgendamento::Situacao TAgendamento::Consulta(const std::string& pasta) {
         }
         case platform::SchedulerKind::Cron: {
             const platform::CommandResult atual = FExecutor.executa({"crontab", "-l"}, "");
-            const std::string marca = MarcaCron(pasta) + "\n";
-            const size_t fim = (atual.output + "\n").find(marca);
-            if (!atual.ok() || fim == std::string::npos) break;
-            const size_t anterior = fim == 0 ? std::string::npos : atual.output.rfind('\n', fim - 1);
-            const size_t inicio = anterior == std::string::npos ? 0 : anterior + 1;
+            if (!atual.ok()) break;
+            // Every line of this program folder (an interval that does not divide the hour takes several).
+            const std::string marca = MarcaCron(pasta);
+            std::string linhas;
+            size_t inicio = 0;
+            while (inicio < atual.output.size()) {
+                size_t fim = atual.output.find('\n', inicio);
+                if (fim == std::string::npos) fim = atual.output.size();
+                const std::string l = atual.output.substr(inicio, fim - inicio);
+                if (l.size() >= marca.size() && l.compare(l.size() - marca.size(), marca.size(), marca) == 0)
+                    linhas += (linhas.empty() ? "" : "; ") + l;
+                inicio = fim + 1;
+            }
+            if (linhas.empty()) break;
             consulta.registrado = true;
-            consulta.descricao = "cron, " + atual.output.substr(inicio, fim + marca.size() - 1 - inicio);
+            consulta.descricao = "cron, " + linhas;
             break;
         }
         case platform::SchedulerKind::WindowsTask:

@@ -31,8 +31,11 @@ std::string TextoBatTarefa(const std::string& pasta, const std::string& codePage
 std::string NomeUnidadeSystemd(const std::string& pasta);
 std::string TextoServicoSystemd(const std::string& pasta);
 std::string TextoTimerSystemd(const std::string& pasta, int32_t minutos);
-// The crontab line of a program folder; it ends with a comment that names the folder. Throws Exception
-// for an interval that cron cannot repeat (60 or more minutes that are not whole hours up to a day).
+// The crontab lines of a program folder, separated by "\n" (no final one); each ends with a comment that
+// names the folder. The starts are every multiple of the interval counted from midnight, listed
+// explicitly, so that an interval that does not divide the hour (45) still runs at even gaps; one that
+// does not divide the day has a shorter last gap before midnight. Throws Exception for an interval
+// outside 1 to 1440 minutes.
 std::string LinhaCron(const std::string& pasta, int32_t minutos);
 
 // What registering needs from the system. Tests replace it and read what would have run.

@@ -1,13 +1,17 @@
 #include "db/untBaseDao.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "core/Clock.h"
 #include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Settings.h"
 #include "db/dm.h"
+#include "db/untIdentidadeEmpresa.h"
 
 namespace orbelo {
 
@@ -29,6 +33,19 @@ const ChaveDataHora kChavesDataHora[] = {
     {"DataUltimaAtualizacaoConfiguracao", &TConfiguracoes::DataUltimaAtualizacaoConfiguracao},
     {"UltimaAlteracaoPagamentos", &TConfiguracoes::UltimaAlteracaoPagamentos},
 };
+
+// The initial value of a key ("" for the creation stamps and for names that are not keys).
+std::string ValorInicial(const std::string& chave) {
+    for (const TBaseDAO::ChaveInicial& inicial : TBaseDAO::ChavesIniciais())
+        if (chave == inicial.chave) return inicial.valor ? inicial.valor : "";
+    return "";
+}
+
+bool CarimboDeCriacao(const std::string& chave) {
+    for (const TBaseDAO::ChaveInicial& inicial : TBaseDAO::ChavesIniciais())
+        if (chave == inicial.chave) return inicial.valor == nullptr;
+    return false;
+}
 
 }  // namespace
 
@@ -111,7 +128,7 @@ std::string TBaseDAO::ChaveDaEmpresa(const std::string& chave, const std::string
 }
 
 bool TBaseDAO::iniciarConexaoBaseCel(const std::string& caminhoBaseCel) {
-    FEscopo = HasDataModule1() ? EscopoDaEmpresa(DataModule1().Base) : std::string();
+    tomaEscopo();
     db::ConnectionParams params;
     params.database = caminhoBaseCel;
     params.user = "SYSDBA";
@@ -200,19 +217,160 @@ TBaseDAO::Chaves TBaseDAO::chavesPresentes() {
     return presentes;
 }
 
+void TBaseDAO::tomaEscopo() {
+    FEscopo.clear();
+    FEscoposAntigos.clear();
+    FIdentificada = false;
+    if (!HasDataModule1()) return;
+    const TDataModule1& dm = DataModule1();
+    const EmpresaIdentificada& lida = IdentidadeLida();
+    FBaseDoEscopo = dm.Base;
+    FIdentidadeDoEscopo = lida.identidade;
+    FBaseIdentificadaDoEscopo = lida.base;
+    const std::string base = Trim(dm.Base);
+    if (base.empty()) return;
+    FEscoposAntigos.push_back(EscopoDaEmpresa(base));
+    // A file opened in-process: also the spelling of its real path, which an earlier version may have been
+    // given ("host:/path" names a server's file, which this machine cannot resolve).
+    if (base.find(':') == std::string::npos) {
+        std::error_code erro;
+        const std::filesystem::path real = std::filesystem::weakly_canonical(base, erro);
+        if (!erro && !real.empty()) {
+            const std::string escopo = EscopoDaEmpresa(real.string());
+            if (escopo != FEscoposAntigos.front()) FEscoposAntigos.push_back(escopo);
+        }
+    }
+    if (!lida.identidade.empty() && Trim(lida.base) == base) {
+        FEscopo = lida.identidade;
+        FIdentificada = true;
+    } else {
+        FEscopo = FEscoposAntigos.front();
+    }
+}
+
 void TBaseDAO::atualizaChavesDaEmpresa(Chaves& presentes) {
     FDonaDasChavesSemEscopo = false;
     if (FEscopo.empty()) return;
-    if (!presentes.count(kDonaDasChavesSemEscopo)) InsereChaveOrbelo(kDonaDasChavesSemEscopo, FEscopo, presentes);
-    FDonaDasChavesSemEscopo = presentes[kDonaDasChavesSemEscopo] == FEscopo;
+    const auto antiga = [this](const std::string& escopo) {
+        return std::find(FEscoposAntigos.begin(), FEscoposAntigos.end(), escopo) != FEscoposAntigos.end();
+    };
+    const auto dona = presentes.find(kDonaDasChavesSemEscopo);
+    if (!FIdentificada) {
+        // Read only: what an earlier version kept for this path.
+        FDonaDasChavesSemEscopo = dona != presentes.end() && antiga(dona->second);
+        return;
+    }
+    const auto temChaves = [&presentes](const std::string& escopo) {
+        return presentes.count(ChaveDaEmpresa("PrimeiraSincronizacaoRealizada", escopo)) > 0;
+    };
+    // Whether the plain keys hold a synchronisation (a cycle completed, or a watermark moved), and the
+    // highest counter they reached.
+    int64_t maiorMarca = 0;
+    bool semEscopoSincronizadas = false;
+    const auto semEscopo = [&presentes](const std::string& chave) {
+        const auto valor = presentes.find(chave);
+        return valor == presentes.end() ? std::string() : Trim(valor->second);
+    };
+    if (semEscopo("PrimeiraSincronizacaoRealizada") == "1") semEscopoSincronizadas = true;
+    for (const ChaveDeContador& c : ChavesDeContador()) {
+        int64_t marca = 0;
+        if (TryStrToInt64(semEscopo(c.chave), marca) && marca > 0) {
+            semEscopoSincronizadas = true;
+            maiorMarca = std::max(maiorMarca, marca);
+        }
+    }
+
+    std::string escopoAntigo;
+    for (const std::string& escopo : FEscoposAntigos)
+        if (escopoAntigo.empty() && escopo != FEscopo && temChaves(escopo)) escopoAntigo = escopo;
+    bool notaDona = false;
+    if (dona != presentes.end()) {
+        FDonaDasChavesSemEscopo = dona->second == FEscopo || antiga(dona->second);
+        notaDona = FDonaDasChavesSemEscopo && dona->second != FEscopo;
+    } else if (!temChaves(FEscopo) && escopoAntigo.empty() &&
+               (!semEscopoSincronizadas || EmpresaSincronizadaAte(maiorMarca))) {
+        // A company at its first start takes the plain keys when they hold no synchronisation yet (there
+        // is nothing in them to take from anyone), or when its own database shows that theirs is its
+        // synchronisation. Noted before anything is taken from them: when another company notes itself
+        // at the same moment, the first note counts.
+        InsereChaveOrbelo(kDonaDasChavesSemEscopo, FEscopo, presentes);
+        FDonaDasChavesSemEscopo = presentes[kDonaDasChavesSemEscopo] == FEscopo;
+    }
+
+    // The company's keys that are missing: from its keys under an earlier version's name, else from the
+    // plain keys when they are its own, else the initial values.
+    std::vector<std::pair<std::string, std::string>> novas;
     for (const ChaveInicial& inicial : ChavesIniciais()) {
         const std::string chave = ChaveDaEmpresa(inicial.chave, FEscopo);
         if (presentes.count(chave)) continue;
-        const auto semEscopo = presentes.find(inicial.chave);
-        const std::string valor = FDonaDasChavesSemEscopo && semEscopo != presentes.end() ? semEscopo->second
-                                  : inicial.valor                                         ? inicial.valor
-                                                                  : ShortDateLongTime(Now());
-        InsereChaveOrbelo(chave, valor, presentes);
+        const auto doCaminho =
+            escopoAntigo.empty() ? presentes.end() : presentes.find(ChaveDaEmpresa(inicial.chave, escopoAntigo));
+        const auto plana = presentes.find(inicial.chave);
+        std::string valor;
+        if (doCaminho != presentes.end())
+            valor = doCaminho->second;
+        else if (FDonaDasChavesSemEscopo && plana != presentes.end())
+            valor = plana->second;
+        else if (inicial.valor)
+            valor = inicial.valor;
+        else if (!semEscopoSincronizadas)
+            valor = ShortDateLongTime(Now());
+        // else: another company's synchronisation is on this central database, so this company's state may
+        // have been somewhere else until now: its inbound stamps start empty (see carregaConfig).
+        novas.emplace_back(chave, valor);
+    }
+    InsereChavesOrbelo(novas, presentes);
+    // The note of the plain keys' company moves to its identity once its own keys are in place.
+    if (notaDona) {
+        FQrBase->Close();
+        FQrBase->SQL.Clear();
+        FQrBase->SQL.Add("UPDATE INTEGRACAOORBELO SET VALOR = :pValor WHERE CHAVE = :pChave");
+        FQrBase->ParamByName("pValor").SetString(FEscopo);
+        FQrBase->ParamByName("pChave").SetString(kDonaDasChavesSemEscopo);
+        if (!FIBDBase->inTransaction()) FIBDBase->startTransaction();
+        FQrBase->ExecSQL();
+        FIBDBase->commit();
+        FQrBase->Close();
+        presentes[kDonaDasChavesSemEscopo] = FEscopo;
+    }
+}
+
+void TBaseDAO::InsereChavesOrbelo(const std::vector<std::pair<std::string, std::string>>& chaves,
+                                  Chaves& presentes) {
+    if (chaves.empty()) return;
+    try {
+        if (FIBDBase->inTransaction()) FIBDBase->commit();
+        FIBDBase->startTransaction();
+        try {
+            for (const auto& [chave, valor] : chaves) {
+                FQrBase->Close();
+                FQrBase->SQL.Clear();
+                FQrBase->SQL.Add("INSERT INTO INTEGRACAOORBELO (CHAVE, VALOR)");
+                FQrBase->SQL.Add("VALUES(" + QuotedStr(chave) + ", " + QuotedStr(valor) + ");");
+                FQrBase->ParamCheck = false;
+                FQrBase->ExecSQL();
+                FQrBase->ParamCheck = true;
+            }
+            FIBDBase->commit();
+            for (const auto& [chave, valor] : chaves) presentes[chave] = valor;
+            return;
+        } catch (const std::exception&) {
+            FQrBase->ParamCheck = true;
+            if (FIBDBase->inTransaction()) FIBDBase->rollback();
+        }
+        // Another program (this company's window, or a run started by hand) inserted some of them since
+        // the keys were read: the values that are there count, and the others go one by one.
+        for (const auto& [chave, valor] : chaves) {
+            std::string existente;
+            if (ValorDaChave(chave, existente))
+                presentes[chave] = existente;
+            else
+                InsereChaveOrbelo(chave, valor, presentes);
+        }
+        if (FIBDBase->inTransaction()) FIBDBase->commit();
+    } catch (const std::exception& e) {
+        FQrBase->ParamCheck = true;
+        throw Exception(std::string("TBaseDao.InsereChaveOrbelo(). ") + e.what());
     }
 }
 
@@ -257,10 +415,18 @@ void TBaseDAO::InsereChaveOrbelo(const std::string& chave, const std::string& va
 }
 
 void TBaseDAO::acompanhaEmpresa() {
-    const std::string escopo = HasDataModule1() ? EscopoDaEmpresa(DataModule1().Base) : std::string();
-    if (escopo == FEscopo) return;
-    // The company was chosen (or changed) after the connection opened: its own keys from now on.
-    FEscopo = escopo;
+    if (HasDataModule1()) {
+        const TDataModule1& dm = DataModule1();
+        const EmpresaIdentificada& lida = IdentidadeLida();
+        if (dm.Base == FBaseDoEscopo && lida.identidade == FIdentidadeDoEscopo && lida.base == FBaseIdentificadaDoEscopo)
+            return;
+    }
+    const std::string escopo = FEscopo;
+    const bool identificada = FIdentificada;
+    tomaEscopo();
+    if (escopo == FEscopo && identificada == FIdentificada) return;
+    // The company was chosen (or changed, or identified) after the connection opened: its own keys from
+    // now on.
     Chaves presentes = chavesPresentes();
     atualizaChavesDaEmpresa(presentes);
     if (FIBDBase->inTransaction()) FIBDBase->commit();
@@ -328,27 +494,37 @@ void TBaseDAO::carregaConfig(std::unique_ptr<TConfiguracoes>& configuracoes) {
     }
     TConfiguracoes& cfg = *configuracoes;
 
-    // The value of the first row whose key matches exactly (case-sensitive); "" when there is none. The
-    // company whose state the plain keys hold reads those (what an operator or another tool set there
-    // counts), any other company its own keys.
-    auto valorDe = [this](const std::string& chave) -> std::string {
-        const std::string propria = ChaveDaEmpresa(chave, FEscopo);
-        const std::string nomes[2] = {FDonaDasChavesSemEscopo ? chave : propria,
-                                      FDonaDasChavesSemEscopo ? propria : chave};
+    // The value of the first row whose key matches exactly (case-sensitive). The company whose state the
+    // plain keys hold reads those (what an operator or another tool set there counts), any other company
+    // its own keys (a company not identified yet: those an earlier version kept for its path); a key
+    // that is missing reads as its initial value.
+    std::vector<std::string> escopos = {FEscopo};
+    if (!FIdentificada)
+        for (const std::string& escopo : FEscoposAntigos)
+            if (escopo != FEscopo) escopos.push_back(escopo);
+    auto valorDe = [&](const std::string& chave) -> std::string {
+        std::vector<std::string> nomes;
+        if (FDonaDasChavesSemEscopo || FEscopo.empty()) nomes.push_back(chave);
+        for (const std::string& escopo : escopos)
+            if (!escopo.empty()) nomes.push_back(ChaveDaEmpresa(chave, escopo));
         for (const std::string& nome : nomes) {
             for (FQrBase->First(); !FQrBase->Eof(); FQrBase->Next()) {
                 if (FQrBase->FieldByName("CHAVE").AsString() == nome)
                     return FQrBase->FieldByName("VALOR").AsString();
             }
         }
-        return "";
+        return ValorInicial(chave);
     };
 
     const std::string inicio = valorDe("DataInicioSincronizacao");
     if (!inicio.empty()) cfg.DataInicioSincronizacao = StrToDate(inicio);
     for (const ChaveDataHora& c : kChavesDataHora) {
         const std::string valor = valorDe(c.chave);
-        if (!valor.empty()) cfg.*c.campo = StrToDateTime(valor);
+        if (!valor.empty())
+            cfg.*c.campo = StrToDateTime(valor);
+        else if (CarimboDeCriacao(c.chave) && cfg.DataInicioSincronizacao != 0)
+            // An inbound stamp not taken yet from the store: from the start date chosen in the window.
+            cfg.*c.campo = cfg.DataInicioSincronizacao;
     }
     // Integers are read without an empty check: an empty value does not convert.
     cfg.PrimeiraSincronizacaoRealizada = StrToInt(valorDe("PrimeiraSincronizacaoRealizada"));

@@ -61,16 +61,27 @@ public:
     // Sync state per company database. The central database is shared by the companies of one ERP
     // installation, each with its own agent: every key above exists once as it always did (unscoped,
     // for whatever else reads the table) and once per company database, named "<key>#<scope>". The
-    // scope is a digest of the company database's path as configured ("" for no company: unscoped
-    // keys only). The company that first runs with scoped keys takes the unscoped values as its own
-    // starting point, notes itself in "EmpresaDasChavesSemEscopo" and keeps the unscoped keys current;
-    // any other company starts from the initial values and writes only its own keys.
+    // scope is the company database's identity (untIdentidadeEmpresa.h), which goes wherever the
+    // database goes; earlier versions named the keys after a digest of the path as configured, and a
+    // company found under those keys takes their values into its own (in one transaction).
+    // The plain keys belong to the company noted in "EmpresaDasChavesSemEscopo" (its identity; an
+    // earlier version's path digest counts for that path): that company reads them and keeps them
+    // current. Where no company is noted, a company at its first start takes them when they hold no
+    // synchronisation yet (nothing is taken from anyone), and when they hold one only if its own database
+    // shows it went through them (EmpresaSincronizadaAte): never merely because it ran first. Any other company starts from the initial values and writes
+    // only its own keys; its inbound time stamps then start empty (read from the start date chosen in the
+    // window, else from the store's first record), so that what the store received while its state was
+    // elsewhere is still imported (imports are matched by store id).
+    // A company whose identity is not known yet (the window before the company database was read)
+    // reads what an earlier version kept for its path and creates no key.
     static std::string EscopoDaEmpresa(const std::string& base);
     static std::string ChaveDaEmpresa(const std::string& chave, const std::string& escopo);
     static constexpr const char* kDonaDasChavesSemEscopo = "EmpresaDasChavesSemEscopo";
     // The scope this object reads and writes (the context's company database, followed at each read and
     // write of the keys).
     const std::string& Escopo() const { return FEscopo; }
+    // Whether this company's state is the one the plain keys hold.
+    bool DonaDasChavesSemEscopo() const { return FDonaDasChavesSemEscopo; }
 
 private:
     // Key -> value of every row of the table.
@@ -84,6 +95,11 @@ private:
     // inserted in the meantime counts as present, with the value it holds.
     void InsereChaveOrbelo(const std::string& chave, const std::string& valor, Chaves& presentes);
     void atualizaChavesDaEmpresa(Chaves& presentes);
+    // Inserts the keys in one transaction: all of them or none. Keys that another program inserted in
+    // the meantime keep the values they hold.
+    void InsereChavesOrbelo(const std::vector<std::pair<std::string, std::string>>& chaves, Chaves& presentes);
+    // Takes the scope of the context's company database.
+    void tomaEscopo();
     // Follows the context's company database: a company chosen after the connection opened (the
     // configuration window) reads and writes its own keys.
     void acompanhaEmpresa();
@@ -95,6 +111,13 @@ private:
     bool FConexaoIniciada = false;
     std::string FCaminho;
     std::string FEscopo;
+    // The digests of the company database's path under which earlier versions kept its keys.
+    std::vector<std::string> FEscoposAntigos;
+    bool FIdentificada = false;
+    // What the scope was taken from (it is taken again when the context's company changes).
+    std::string FBaseDoEscopo;
+    std::string FIdentidadeDoEscopo;
+    std::string FBaseIdentificadaDoEscopo;
     bool FDonaDasChavesSemEscopo = false;
 };
 

@@ -13,6 +13,7 @@
 #include "core/Text.h"
 #include "db/FDRavikQuery.h"
 #include "db/dm.h"
+#include "db/untIdentidadeEmpresa.h"
 #include "platform/AtomicFile.h"
 
 namespace orbelo {
@@ -46,10 +47,13 @@ std::string Linha(const std::string& base, const std::string& tabela, int32_t co
 void TEscritasProprias::carrega() {
     if (FLido) return;
     FLido = true;
-    FBase = DataModule1().Base;
+    const std::string caminho = DataModule1().Base;
     // Without a company database named in the settings there is nothing to keep between runs: the
     // counters live in memory only and no file is left in the folder.
-    if (FBase.empty()) return;
+    if (caminho.empty()) return;
+    // The company database's identity names its lines, so that another spelling of its path finds them;
+    // lines named after the path as configured (before the identity was known) are its own too.
+    FBase = NomeDaEmpresaNasNotas();
     const long long limite = Agora() - kGuardaSegundos;
     std::ifstream in(Caminho(), std::ios::binary);
     std::string linha;
@@ -61,7 +65,7 @@ void TEscritasProprias::carrega() {
         int64_t quando = 0;
         if (!TryStrToInt(campos[2], contador) || !TryStrToInt64(campos[3], quando) || quando < limite)
             continue;
-        if (campos[0] != FBase) {
+        if (campos[0] != FBase && campos[0] != caminho) {
             FOutras.push_back(linha + "\n");
             continue;
         }

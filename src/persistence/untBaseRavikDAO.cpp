@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "db/dm.h"
 #include "db/untHorizonteContadores.h"
+#include "db/untIdentidadeEmpresa.h"
 
 namespace orbelo {
 
@@ -69,6 +70,10 @@ const std::vector<ColunaRavik>& ColunasRavik() {
         // later take the default: no method.
         {"ID_FORMAPAGAMENTOLOJA", "OPCAOPAGAMENTO",
          "ALTER TABLE OPCAOPAGAMENTO ADD ID_FORMAPAGAMENTOLOJA INTEGER DEFAULT 0"},
+        // The company database's identity, which names its sync-state keys in the central database: one
+        // row (ID 1), written the first time and never changed, so that it goes wherever the file goes.
+        {"IDENTIDADE", "INTEGRACAOEMPRESA",
+         "CREATE TABLE INTEGRACAOEMPRESA (ID INTEGER NOT NULL PRIMARY KEY, IDENTIDADE VARCHAR(32) NOT NULL)"},
     };
     return colunas;
 }
@@ -537,10 +542,15 @@ void RegisterSchemaUpgrade() {
         if (dm.FDConnection.connected() && !dm.transacaoAtiva() && dm.FDConnection.params().database == dm.Base) {
             TBaseRavikDAO dao(dm.FDConnection);
             dao.atualizaBaseRavik(dm.Base);
+            // The identity that names the company's sync-state keys, written the first time.
+            IdentificaEmpresa();
             return;
         }
         TBaseRavikDAO dao;
-        if (!dao.ConexaoIniciada() && dao.iniciarConexaoBaseRavik(dm.Base)) dao.atualizaBaseRavik(dm.Base);
+        if (!dao.ConexaoIniciada() && dao.iniciarConexaoBaseRavik(dm.Base)) {
+            dao.atualizaBaseRavik(dm.Base);
+            IdentidadeLida() = {IdentidadeDaEmpresa(dao.Conexao()), dm.Base};
+        }
     });
 }
 

@@ -71,6 +71,8 @@ public:
     // Works on a connection that is already open (the context's): no attachment of its own. The
     // connection must have no active transaction; it stays open.
     explicit TBaseRavikDAO(db::Connection& conexaoAberta);
+    // The connection the upgrade runs on.
+    db::Connection& Conexao() { return *FFBDBase; }
     // Commits an active transaction and closes the connection it opened itself; never throws.
     ~TBaseRavikDAO();
     TBaseRavikDAO(const TBaseRavikDAO&) = delete;

@@ -10,7 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <future>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -24,6 +28,7 @@
 #include "db/untBaseDao.h"
 #include "persistence/untBaseRavikDAO.h"
 #include "support/Fixtures.h"
+#include "support/ProgramRun.h"
 #include "support/SqlCheck.h"
 #include "support/TempDir.h"
 
@@ -234,13 +239,18 @@ TEST_F(JanelaConfigTest, StateTableFromShowThroughLoadValidateAndSave) {
 }
 
 TEST_F(JanelaConfigTest, FirstSynchronisationDoneRefusesChanges) {
-    // The central database as a finished first synchronisation leaves it.
+    // The company's own keys as its finished first synchronisation leaves them.
     {
-        TBaseDAO criaTabela;
-        criaTabela.iniciarConexaoBaseCel(central);
+        TDataModule1& dm = DataModule1();
+        dm.Base = erp;
+        dm.conectaBD();
+        dm.AtualizaBDRavik();
+        dm.carregaConfigBaseCel();
+        dm.BaseCentral().AtualizaChavesRavikForcaVenda(
+            {{"PrimeiraSincronizacaoRealizada", "1"}, {"DataInicioSincronizacao", "15/01/2026"}});
+        dm.fechaBaseCentral();
+        dm.FDConnection.close();
     }
-    SqlCheck(central).exec({"update INTEGRACAOORBELO set VALOR = '1' where CHAVE = 'PrimeiraSincronizacaoRealizada'",
-                            "update INTEGRACAOORBELO set VALOR = '15/01/2026' where CHAVE = 'DataInicioSincronizacao'"});
     auto j = abre();
     clica(j->btnCarregaCombo);
     EXPECT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{
@@ -252,6 +262,143 @@ TEST_F(JanelaConfigTest, FirstSynchronisationDoneRefusesChanges) {
     EXPECT_TRUE(j->btnFechar->isEnabled());
     EXPECT_TRUE(j->grab().save(QString::fromStdString(std::string(ORBELO_BINARY_DIR) +
                                                       "/janela-configuracoes-primeira-sincronizacao.png")));
+}
+
+// A central database shared with a company that has already synchronised (the plain keys are its own and
+// say so): a new company's folder is configured with its own keys, and the other's stay as they were.
+TEST_F(JanelaConfigTest, ANewCompanyIsConfiguredBesideOneThatAlreadySynchronised) {
+    {
+        TBaseDAO criaTabela;
+        criaTabela.iniciarConexaoBaseCel(central);
+    }
+    SqlCheck(central).exec(
+        {"update INTEGRACAOORBELO set VALOR = '1' where CHAVE = 'PrimeiraSincronizacaoRealizada'",
+         "update INTEGRACAOORBELO set VALOR = '15/01/2026' where CHAVE = 'DataInicioSincronizacao'",
+         "update INTEGRACAOORBELO set VALOR = '4711' where CHAVE = 'UltimaAtualizacaoProdutos'",
+         "insert into INTEGRACAOORBELO (CHAVE, VALOR) values ('EmpresaDasChavesSemEscopo', 'ffffffffffffffff')"});
+    auto j = abre();
+    // A new folder names no company yet; then the company typed in.
+    for (const std::string& empresa : {std::string(), erp}) {
+        digita(j->cbb_baseServidor->lineEdit(), empresa);
+        clica(j->btnCarregaCombo);
+        EXPECT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{})) << empresa;
+        EXPECT_EQ(estado(*j), (std::vector<bool>{true, false, true, true, true})) << empresa;
+        EXPECT_EQ(j->dtpInicioSincronizacao->date(), QDate(2026, 3, 9)) << empresa;
+    }
+    digita(j->cbb_baseServidor->lineEdit(), erp);
+    j->dtpInicioSincronizacao->setDate(QDate(2026, 2, 1));
+    clica(j->brnValidar);
+    EXPECT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{{Tipo::Informacao, "Dados Validados com sucesso!"}}));
+    clica(j->brnSalvar);
+    EXPECT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{{Tipo::Informacao, "Dados salvos com sucesso!"}}));
+
+    const std::string id = SqlCheck(erp).scalar("select IDENTIDADE from INTEGRACAOEMPRESA");
+    ASSERT_EQ(id.size(), 16u);
+    EXPECT_EQ(chaveCentral("DataInicioSincronizacao#" + id), "01/02/2026");
+    EXPECT_EQ(chaveCentral("PrimeiraSincronizacaoRealizada#" + id), "0");
+    EXPECT_EQ(chaveCentral("UltimaAtualizacaoProdutos#" + id), "0");
+    // The other company's state, untouched.
+    EXPECT_EQ(chaveCentral("DataInicioSincronizacao"), "15/01/2026");
+    EXPECT_EQ(chaveCentral("UltimaAtualizacaoProdutos"), "4711");
+    EXPECT_EQ(chaveCentral("EmpresaDasChavesSemEscopo"), "ffffffffffffffff");
+}
+
+// With the embedded engine a database that one process holds cannot be opened by another: after each
+// action the window holds neither database, and the program (started as the schedule starts it, here for
+// its report, which opens both) reads them while the window stays open.
+TEST_F(JanelaConfigTest, AfterEachActionAnotherProcessOpensBothDatabasesWhileTheWindowIsOpen) {
+    const fs::path programa = folder / "IntegracaoOrbelo";
+    fs::copy_file(fs::path(ORBELO_BINARY_DIR) / "IntegracaoOrbelo" / "IntegracaoOrbelo", programa);
+    const auto leBancos = [&](const char* depois) {
+        const test::Outcome o = test::RunProgramIn(programa, {"--status"}, root.path());
+        EXPECT_NE(o.out.find("Banco central: " + central + "\n  Primeira"), std::string::npos) << depois << "\n" << o.out;
+        EXPECT_NE(o.out.find("Banco da empresa: " + erp + "\n  Erros"), std::string::npos) << depois << "\n" << o.out;
+        EXPECT_EQ(o.out.find("não foi possível ler"), std::string::npos) << depois << "\n" << o.out;
+    };
+    auto j = abre();
+    digita(j->cbb_baseServidor->lineEdit(), erp);
+    clica(j->btnCarregaCombo);
+    ASSERT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{}));
+    // The settings file names the databases from Validar on; before it, the report is given them here.
+    test::WriteFile(folder / "IntegracaoOrbelo.ini", "[Config]\nBase=" + erp + "\nBaseCel=" + central +
+                                                        "\nTempo=5\n\n[Integracao]\nDbPassword=segredo\nScramblerKeys=" +
+                                                        test::fixture::kScramblerKeys + "\n");
+    leBancos("Carregar BDs");
+    digita(j->cbb_baseServidor->lineEdit(), erp);
+    clica(j->brnValidar);
+    ASSERT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{{Tipo::Informacao, "Dados Validados com sucesso!"}}));
+    leBancos("Validar");
+    clica(j->brnSalvar);
+    EXPECT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{{Tipo::Informacao, "Dados salvos com sucesso!"}}));
+    EXPECT_TRUE(j->isVisible());
+    leBancos("Salvar");
+}
+
+// The registration (systemctl may take minutes) runs beside the window: a progress box shows meanwhile,
+// the window keeps handling events and painting, and the success box follows the end.
+TEST_F(JanelaConfigTest, RegistrationRunsWithoutFreezingTheWindow) {
+    std::promise<void> libera;
+    std::shared_future<void> liberado = libera.get_future().share();
+    std::atomic<bool> registrando{false};
+    interacao.registraAgendamento = [&](const std::string& pasta, int32_t minutos) {
+        registrando = true;
+        registros.push_back({pasta, minutos});
+        liberado.wait();
+        registrando = false;
+        return std::string();
+    };
+    auto j = abre();
+    clica(j->btnCarregaCombo);
+    digita(j->cbb_baseServidor->lineEdit(), erp);
+    clica(j->brnValidar);
+    ASSERT_EQ(tira().size(), 1u);
+
+    // Counts the window's paint events while the registration waits.
+    struct ContaPinturas : QObject {
+        int pinturas = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++pinturas;
+            return false;
+        }
+    } contador;
+    bool progressoVisivel = false;
+    bool janelaBloqueada = false;
+    std::string textoDoProgresso;
+    int pinturasDuranteORegistro = 0;
+    int verificacoes = 0;
+    QTimer relogioDeTeste;
+    QObject::connect(&relogioDeTeste, &QTimer::timeout, [&] {
+        if (!registrando) return;
+        ++verificacoes;
+        if (verificacoes == 1) {
+            j->installEventFilter(&contador);
+            j->update();
+            return;
+        }
+        if (verificacoes < 4) return;
+        progressoVisivel = j->Progresso() && j->Progresso()->isVisible();
+        if (j->Progresso()) {
+            textoDoProgresso = j->Progresso()->labelText().toStdString();
+            j->Progresso()->grab().save(
+                QString::fromStdString(std::string(ORBELO_BINARY_DIR) + "/janela-configuracoes-registrando.png"));
+        }
+        // The progress box holds the operator's input: a click on the window does nothing meanwhile.
+        janelaBloqueada = !j->isEnabled() || QApplication::activeModalWidget() == j->Progresso();
+        pinturasDuranteORegistro = contador.pinturas;
+        j->grab().save(QString::fromStdString(std::string(ORBELO_BINARY_DIR) + "/janela-configuracoes-salvando.png"));
+        relogioDeTeste.stop();
+        libera.set_value();
+    });
+    relogioDeTeste.start(30);
+    clica(j->brnSalvar);
+    EXPECT_TRUE(progressoVisivel);
+    EXPECT_TRUE(janelaBloqueada);
+    EXPECT_EQ(textoDoProgresso, kRegistrandoAgendamento);
+    EXPECT_GT(pinturasDuranteORegistro, 0);
+    EXPECT_EQ(j->Progresso(), nullptr);
+    EXPECT_EQ(tira(), (std::vector<std::pair<Tipo, std::string>>{{Tipo::Informacao, "Dados salvos com sucesso!"}}));
+    EXPECT_EQ(registros.size(), 1u);
+    j->removeEventFilter(&contador);
 }
 
 TEST_F(JanelaConfigTest, LoadWithAnEmptyCentralPathDoesNothing) {

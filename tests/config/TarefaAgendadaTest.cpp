@@ -1,6 +1,8 @@
 // The schedule: the Windows task definition and batch file to the byte, the systemd units and the
 // crontab line to the character, and what a registration runs on each kind of system.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <iconv.h>
 
 #include <map>
@@ -181,19 +183,85 @@ TEST(AgendamentoLinuxTest, UnitNamesAndExecStartEscapeWhatSystemdWouldRead) {
 
 TEST(AgendamentoLinuxTest, CronLineForAFolderWithBlanks) {
     EXPECT_EQ(LinhaCron("/srv/Loja Azul/IntegracaoOrbelo", 15),
-              "*/15 * * * * cd '/srv/Loja Azul/IntegracaoOrbelo' && exec nice -n 10 timeout 2h ./IntegracaoOrbelo "
-              ">/dev/null 2>&1 # IntegracaoOrbelo /srv/Loja Azul/IntegracaoOrbelo");
+              "0,15,30,45 * * * * cd '/srv/Loja Azul/IntegracaoOrbelo' && exec nice -n 10 timeout 2h "
+              "./IntegracaoOrbelo >/dev/null 2>&1 # IntegracaoOrbelo /srv/Loja Azul/IntegracaoOrbelo");
     struct Case {
         int minutos;
-        const char* inicio;
-    } cases[] = {{1, "*/1 * * * * "}, {59, "*/59 * * * * "}, {60, "0 */1 * * * "}, {180, "0 */3 * * * "},
-                 {1440, "0 0 * * * "}};
-    for (const Case& c : cases) EXPECT_EQ(LinhaCron("/opt/IntegracaoOrbelo", c.minutos).rfind(c.inicio, 0), 0u) << c.minutos;
-    for (int minutos : {90, 1500}) EXPECT_THROW(LinhaCron("/opt/IntegracaoOrbelo", minutos), Exception) << minutos;
+        const char* quando;  // the schedule fields of each line, "|" between lines
+    } cases[] = {
+        {1, "* * * * *"},
+        {20, "0,20,40 * * * *"},
+        {60, "0 * * * *"},
+        {180, "0 0,3,6,9,12,15,18,21 * * *"},
+        {1440, "0 0 * * *"},
+        // 45 minutes: 0:00, 0:45, 1:30, 2:15, 3:00 and so on, every day.
+        {45, "0,45 0,3,6,9,12,15,18,21 * * *|30 1,4,7,10,13,16,19,22 * * *|15 2,5,8,11,14,17,20,23 * * *"},
+        {90, "0 0,3,6,9,12,15,18,21 * * *|30 1,4,7,10,13,16,19,22 * * *"},
+    };
+    for (const Case& c : cases) {
+        const std::string linhas = LinhaCron("/opt/IntegracaoOrbelo", c.minutos);
+        std::string quando;
+        size_t inicio = 0;
+        while (inicio <= linhas.size()) {
+            size_t fim = linhas.find('\n', inicio);
+            if (fim == std::string::npos) fim = linhas.size();
+            const std::string l = linhas.substr(inicio, fim - inicio);
+            EXPECT_NE(l.find(" cd '/opt/IntegracaoOrbelo' && exec "), std::string::npos) << l;
+            const std::string marca = " # IntegracaoOrbelo /opt/IntegracaoOrbelo";
+            EXPECT_EQ(l.substr(l.size() - marca.size()), marca) << l;
+            size_t campo = 0;
+            for (int i = 0; i < 5; ++i) campo = l.find(' ', campo) + 1;
+            quando += (quando.empty() ? "" : "|") + l.substr(0, campo - 1);
+            inicio = fim + 1;
+        }
+        EXPECT_EQ(quando, c.quando) << c.minutos;
+    }
+    for (int minutos : {0, 1441, 1500}) EXPECT_THROW(LinhaCron("/opt/IntegracaoOrbelo", minutos), Exception) << minutos;
     // A quote ends the shell word, "%" is cron's line break.
-    EXPECT_EQ(LinhaCron("/srv/d'Ávila 100%/IntegracaoOrbelo", 5),
-              "*/5 * * * * cd '/srv/d'\\''Ávila 100\\%/IntegracaoOrbelo' && exec nice -n 10 timeout 2h "
+    EXPECT_EQ(LinhaCron("/srv/d'Ávila 100%/IntegracaoOrbelo", 20),
+              "0,20,40 * * * * cd '/srv/d'\\''Ávila 100\\%/IntegracaoOrbelo' && exec nice -n 10 timeout 2h "
               "./IntegracaoOrbelo >/dev/null 2>&1 # IntegracaoOrbelo /srv/d'Ávila 100\\%/IntegracaoOrbelo");
+}
+
+// Whatever the interval, the starts that the lines give over a day are its multiples from midnight: even
+// gaps, except a shorter last one where the interval does not divide the day.
+TEST(AgendamentoLinuxTest, CronStartsAtEvenGapsWhateverTheInterval) {
+    const auto lista = [](const std::string& campo, int todos) {
+        std::vector<int> valores;
+        if (campo == "*") {
+            for (int i = 0; i < todos; ++i) valores.push_back(i);
+            return valores;
+        }
+        size_t inicio = 0;
+        while (inicio < campo.size()) {
+            size_t fim = campo.find(',', inicio);
+            if (fim == std::string::npos) fim = campo.size();
+            valores.push_back(std::stoi(campo.substr(inicio, fim - inicio)));
+            inicio = fim + 1;
+        }
+        return valores;
+    };
+    for (int minutos : {1, 7, 15, 45, 50, 59, 61, 90, 100, 720, 1000, 1440}) {
+        std::vector<int> inicios;
+        const std::string linhas = LinhaCron("/opt/IntegracaoOrbelo", minutos);
+        size_t inicio = 0;
+        while (inicio < linhas.size()) {
+            size_t fim = linhas.find('\n', inicio);
+            if (fim == std::string::npos) fim = linhas.size();
+            const std::string l = linhas.substr(inicio, fim - inicio);
+            const size_t a = l.find(' ');
+            const size_t b = l.find(' ', a + 1);
+            for (int h : lista(l.substr(a + 1, b - a - 1), 24))
+                for (int m : lista(l.substr(0, a), 60)) inicios.push_back(h * 60 + m);
+            inicio = fim + 1;
+        }
+        std::sort(inicios.begin(), inicios.end());
+        ASSERT_FALSE(inicios.empty()) << minutos;
+        EXPECT_EQ(inicios.front(), 0) << minutos;
+        for (size_t i = 1; i < inicios.size(); ++i) EXPECT_EQ(inicios[i] - inicios[i - 1], minutos) << minutos;
+        const int ultimo = 1440 - inicios.back();
+        EXPECT_EQ(ultimo, 1440 % minutos == 0 ? minutos : 1440 % minutos) << minutos;
+    }
 }
 
 // Records what a registration would write and run; answers from a script.
@@ -320,6 +388,9 @@ TEST(AgendamentoTest, CronReplacesOnlyTheLineOfThisFolder) {
         {Resposta(1, "no crontab for ana\n"), LinhaCron("/opt/IntegracaoOrbelo", 5) + "\n"},
         {Resposta(0, "MAILTO=ana\n" + LinhaCron("/opt/IntegracaoOrbelo", 30) + "\n" + outra + "\n"),
          "MAILTO=ana\n" + outra + "\n" + LinhaCron("/opt/IntegracaoOrbelo", 5) + "\n"},
+        // An interval that took three lines: all three go.
+        {Resposta(0, LinhaCron("/opt/IntegracaoOrbelo", 45) + "\n" + outra + "\n"),
+         outra + "\n" + LinhaCron("/opt/IntegracaoOrbelo", 5) + "\n"},
     };
     for (const Case& c : cases) {
         ExecutorGravador executor;

@@ -14,6 +14,7 @@
 #include "db/FDRavikQuery.h"
 #include "db/dm.h"
 #include "db/untBaseDao.h"
+#include "db/untIdentidadeEmpresa.h"
 #include "support/Fixtures.h"
 #include "support/SqlCheck.h"
 #include "support/TempDir.h"
@@ -297,61 +298,99 @@ TEST_F(BaseDaoTest, CloseEndsTheConnection) {
     EXPECT_TRUE(dao.iniciarConexaoBaseCel(path));
 }
 
-// Two companies on one central database, each with its own agent: the company that first runs with
-// scoped keys continues from the unscoped state (and keeps it current); another company starts from the
-// initial values; each advances only its own keys.
-TEST_F(BaseDaoTest, TwoCompaniesKeepTheirOwnSyncStateAndTheFirstContinuesFromTheUnscopedOne) {
+// Two companies on one central database, each with its own agent and identity, then the cases of the
+// plain keys and of keys that an earlier version named after the company database's path.
+TEST_F(BaseDaoTest, EachCompanyKeepsItsOwnSyncStateAndThePlainKeysGoOnlyToTheirOwn) {
     {
         TBaseDAO antiga;  // an older version's state, before keys were scoped
         antiga.iniciarConexaoBaseCel(path);
     }
-    setValue("UltimaAtualizacaoProdutos", "77");
     TDataModule1& dm = CreateDataModule1();
     const std::string a = "servidor:/dados/EMPRESA01.FDB";
     const std::string b = "servidor:/dados/EMPRESA02.FDB";
-    const std::string escopoA = TBaseDAO::EscopoDaEmpresa(a);
-    const std::string escopoB = TBaseDAO::EscopoDaEmpresa(b);
-    EXPECT_EQ(escopoA.size(), 16u);
-    EXPECT_NE(escopoA, escopoB);
-    EXPECT_EQ(TBaseDAO::EscopoDaEmpresa("  " + a + " "), escopoA);
+    EXPECT_EQ(TBaseDAO::EscopoDaEmpresa(a).size(), 16u);
+    EXPECT_NE(TBaseDAO::EscopoDaEmpresa(a), TBaseDAO::EscopoDaEmpresa(b));
+    EXPECT_EQ(TBaseDAO::EscopoDaEmpresa("  " + a + " "), TBaseDAO::EscopoDaEmpresa(a));
     EXPECT_EQ(TBaseDAO::EscopoDaEmpresa(""), "");
 
-    auto carrega = [&](const std::string& base) {
+    const auto empresa = [&](const std::string& base, const std::string& identidade) {
         dm.Base = base;
+        IdentidadeLida() = {identidade, identidade.empty() ? "" : base};
+    };
+    auto carrega = [&]() {
         TBaseDAO dao;
         dao.iniciarConexaoBaseCel(path);
         std::unique_ptr<TConfiguracoes> cfg;
         dao.carregaConfig(cfg);
         return cfg->UltimaAtualizacaoProdutos;
     };
-    auto grava = [&](const std::string& base, const std::string& valor) {
-        dm.Base = base;
+    auto grava = [&](const std::string& valor) {
         TBaseDAO dao;
         dao.iniciarConexaoBaseCel(path);
         dao.AtualizaChaveRavikForcaVenda("UltimaAtualizacaoProdutos", valor);
     };
 
-    EXPECT_EQ(carrega(a), 77);
-    EXPECT_EQ(valueOf(TBaseDAO::kDonaDasChavesSemEscopo), escopoA);
-    EXPECT_EQ(valueOf("UltimaAlteracaoClientes#" + escopoA), kCreationStamp);
-    grava(a, "90");
-    EXPECT_EQ(carrega(b), 0) << "another company does not start from the first one's watermark";
-    grava(b, "5");
-    EXPECT_EQ(carrega(b), 5);
-    EXPECT_EQ(carrega(a), 90);
-    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos"), "90") << "the unscoped key follows the first company";
-    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#" + escopoA), "90");
-    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#" + escopoB), "5");
+    // Plain keys that hold no synchronisation: the first company takes them, nothing is taken from anyone.
+    empresa(a, "00000000000000a1");
+    EXPECT_EQ(carrega(), 0);
+    EXPECT_EQ(valueOf(TBaseDAO::kDonaDasChavesSemEscopo), "00000000000000a1");
+    EXPECT_EQ(valueOf("UltimaAlteracaoClientes#00000000000000a1"), kCreationStamp);
+    grava("90");
+    empresa(b, "00000000000000b2");
+    EXPECT_EQ(carrega(), 0) << "another company does not start from the first one's watermark";
+    // The plain keys hold A's synchronisation now: B's inbound stamps start empty (from the store).
+    EXPECT_EQ(valueOf("UltimaAlteracaoClientes#00000000000000b2"), "");
+    grava("5");
+    EXPECT_EQ(carrega(), 5);
+    empresa(a, "00000000000000a1");
+    EXPECT_EQ(carrega(), 90);
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos"), "90") << "the plain key follows its company";
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#00000000000000a1"), "90");
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#00000000000000b2"), "5");
     EXPECT_EQ(rows().size(), 19u * 3 + 1);
 
+    // Plain keys with a synchronisation and no company noted: a company whose own database does not show
+    // it went through them (here no company database at all) does not take them, whichever runs first.
+    central.exec({"delete from INTEGRACAOORBELO where CHAVE = 'EmpresaDasChavesSemEscopo'"});
+    empresa("servidor:/dados/EMPRESA03.FDB", "00000000000000c3");
+    EXPECT_EQ(carrega(), 0);
+    EXPECT_EQ(rows().count(TBaseDAO::kDonaDasChavesSemEscopo), 0u);
+
+    // An earlier version's keys named after the path: taken over with their values. The company noted
+    // by its path digest keeps the plain keys, noted by its identity from now on.
+    const std::string d = "servidor:/dados/EMPRESA04.FDB";
+    const std::string e = "/dados/EMPRESA05.FDB";
+    central.exec({"insert into INTEGRACAOORBELO (CHAVE, VALOR) values ('EmpresaDasChavesSemEscopo', '" +
+                      TBaseDAO::EscopoDaEmpresa(d) + "')",
+                  "insert into INTEGRACAOORBELO (CHAVE, VALOR) values ('PrimeiraSincronizacaoRealizada#" +
+                      TBaseDAO::EscopoDaEmpresa(e) + "', '1')",
+                  "insert into INTEGRACAOORBELO (CHAVE, VALOR) values ('UltimaAtualizacaoProdutos#" +
+                      TBaseDAO::EscopoDaEmpresa(e) + "', '33')"});
+    empresa(e, "00000000000000e5");
+    EXPECT_EQ(carrega(), 33);
+    EXPECT_EQ(valueOf("PrimeiraSincronizacaoRealizada#00000000000000e5"), "1");
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#00000000000000e5"), "33");
+    empresa(d, "00000000000000d4");
+    EXPECT_EQ(carrega(), 90) << "the plain keys' company reads them";
+    EXPECT_EQ(valueOf(TBaseDAO::kDonaDasChavesSemEscopo), "00000000000000d4");
+    EXPECT_EQ(valueOf("UltimaAtualizacaoProdutos#00000000000000d4"), "90");
+
+    // A company whose identity is not known yet (the window before the company database is read) reads
+    // what an earlier version kept for its path and creates no key.
+    const size_t antes = rows().size();
+    empresa(e, "");
+    EXPECT_EQ(carrega(), 33);
+    empresa("servidor:/dados/EMPRESA06.FDB", "");
+    EXPECT_EQ(carrega(), 0);
+    EXPECT_EQ(rows().size(), antes);
+
     // A company chosen after the connection opened (the configuration window) writes its own keys.
-    dm.Base = "";
+    empresa("", "");
     TBaseDAO janela;
     janela.iniciarConexaoBaseCel(path);
-    const std::string c = "servidor:/dados/EMPRESA03.FDB";
-    dm.Base = c;
+    empresa("servidor:/dados/EMPRESA07.FDB", "00000000000000f7");
     janela.AtualizaChaveRavikForcaVenda("DataInicioSincronizacao", "01/12/2026");
-    EXPECT_EQ(valueOf("DataInicioSincronizacao#" + TBaseDAO::EscopoDaEmpresa(c)), "01/12/2026");
+    EXPECT_EQ(valueOf("DataInicioSincronizacao#00000000000000f7"), "01/12/2026");
     EXPECT_NE(valueOf("DataInicioSincronizacao"), "01/12/2026");
     DestroyDataModule1();
 }

@@ -2,6 +2,8 @@
 // User-Agent, the unscrambler, the entry operations and the process-wide instance.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/ProgramFolder.h"
 #include "db/dm.h"
 #include "db/untBaseDao.h"
+#include "db/untIdentidadeEmpresa.h"
 #include "support/Fixtures.h"
 #include "support/SqlCheck.h"
 #include "support/TempDir.h"
@@ -233,21 +236,44 @@ TEST_F(ContextTest, DesincriptaUndoesTheErpScrambler) {
 TEST_F(ContextTest, LoadsSyncStateAndCompanySettings) {
     dm.BaseCel = test::CopyCentralFixture(folder).string();
     connect();
+    IdentidadeLida() = {"0123456789abcdef", dm.Base};
     dm.carregaConfigBaseCel();
     ASSERT_TRUE(dm.Configuracoes);
     EXPECT_EQ(dm.Configuracoes->PrimeiraSincronizacaoRealizada, 0);
     test::SqlCheck central(dm.BaseCel);
     // The 19 keys, the company's own copy of each, and the note of whose state the plain keys hold.
     EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave not like '%#%'"), "20");
-    EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave like '%#" +
-                             TBaseDAO::EscopoDaEmpresa(dm.Base) + "'"),
-              "19");
+    EXPECT_EQ(central.scalar("select count(*) from integracaoorbelo where chave like '%#0123456789abcdef'"), "19");
 
     dm.Configuracoes->UltimaAtualizacaoProdutos = 5;
     dm.carregaConfigCelSig();
     EXPECT_EQ(dm.Configuracoes->ApplicationToken, test::fixture::kApplicationToken);
     EXPECT_EQ(dm.Configuracoes->UltimaAtualizacaoProdutos, 5);  // the same record, filled further
     EXPECT_EQ(dm.getUserAgent(), "RavikForcaVendaWeb;v9;C123");
+}
+
+// The identity is written once, and whoever reads it afterwards (another connection, a later run) gets
+// the same value; a database that has none, or no table for it, reads as none.
+TEST_F(ContextTest, TheCompanyIdentityIsWrittenOnceAndReadBackTheSame) {
+    connect();
+    EXPECT_EQ(LeIdentidadeEmpresa(dm.FDConnection), "");
+    EXPECT_THROW(IdentidadeDaEmpresa(dm.FDConnection), Exception) << "no table to write it into";
+    check.exec({"CREATE TABLE INTEGRACAOEMPRESA (ID INTEGER NOT NULL PRIMARY KEY, IDENTIDADE VARCHAR(32) NOT NULL)"});
+    EXPECT_EQ(LeIdentidadeEmpresa(dm.FDConnection), "");
+    IdentificaEmpresa();
+    const std::string identidade = IdentidadeLida().identidade;
+    EXPECT_TRUE(std::regex_match(identidade, std::regex("[0-9a-f]{16}"))) << identidade;
+    EXPECT_EQ(IdentidadeLida().base, erp);
+    EXPECT_EQ(IdentidadeDaEmpresa(dm.FDConnection), identidade);
+    EXPECT_EQ(check.scalar("select IDENTIDADE from INTEGRACAOEMPRESA where ID = 1"), identidade);
+    EXPECT_EQ(check.scalar("select count(*) from INTEGRACAOEMPRESA"), "1");
+    // Another company database gets another one.
+    const std::string outra = test::CopyErpFixture(folder, "EMPRESA2.FDB").string();
+    test::SqlCheck(outra).exec(
+        {"CREATE TABLE INTEGRACAOEMPRESA (ID INTEGER NOT NULL PRIMARY KEY, IDENTIDADE VARCHAR(32) NOT NULL)"});
+    dm.Base = outra;
+    dm.conectaBD();
+    EXPECT_NE(IdentidadeDaEmpresa(dm.FDConnection), identidade);
 }
 
 TEST_F(ContextTest, SyncStateLoadReportsAnUnopenableCentralDatabase) {

@@ -199,17 +199,17 @@ TEST(BaseRavikTexts, CheckAndCopyTexts) {
     EXPECT_EQ(TextoColunasExistentes(),
               "SELECT trim(A.RDB$RELATION_NAME) TABELA, trim(A.RDB$FIELD_NAME) NOMECAMPO\n"
               "FROM RDB$RELATION_FIELDS A\n"
-              "WHERE A.RDB$RELATION_NAME IN ('CATEGORIA', 'DADOS', 'DADOS3', 'FABRICANTES', 'INTEGRACAOESTADO', "
-              "'INTEGRACAOPEDIDOLOJA', 'INTEGRACAOSTATUSAGUARDANDO', 'LINHASPRODUCAO', 'MARCA', 'NOTAFISCAL', "
-              "'OPCAOPAGAMENTO', 'PRODUTOS', 'TABELADERIVADA', 'TABELALISTAMATRIZPRODUTO', "
+              "WHERE A.RDB$RELATION_NAME IN ('CATEGORIA', 'DADOS', 'DADOS3', 'FABRICANTES', 'INTEGRACAOEMPRESA', "
+              "'INTEGRACAOESTADO', 'INTEGRACAOPEDIDOLOJA', 'INTEGRACAOSTATUSAGUARDANDO', 'LINHASPRODUCAO', 'MARCA', "
+              "'NOTAFISCAL', 'OPCAOPAGAMENTO', 'PRODUTOS', 'TABELADERIVADA', 'TABELALISTAMATRIZPRODUTO', "
               "'TABELALISTAMATRIZPROMOCAO', 'TABELAMATRIZ', 'VENDAS') and\n"
-              "      A.RDB$FIELD_NAME IN ('ALTERACAOLOJA', 'DATAATUALIZACAO', 'ID_FORMAPAGAMENTOLOJA', "
+              "      A.RDB$FIELD_NAME IN ('ALTERACAOLOJA', 'DATAATUALIZACAO', 'IDENTIDADE', 'ID_FORMAPAGAMENTOLOJA', "
               "'ID_INTEGRACAOTERCEIROS', 'ID_PEDIDOVENDA', 'NOMEFORCAVENDAWEB', 'STATUSLOJA', "
               "'ULTIMAATUALIZACAO', 'USARFORCAVENDAWEB', 'VALOR', 'WHATSAPPFORCAVENDAWEB')");
     EXPECT_NE(TextoTriggersExistentes().find("'T_TABELADERIVADA_FVD', 'T_TABELALISTAMATRIZPRODUTO_FVD'"),
               std::string::npos);
     EXPECT_EQ(std::string(kTextoSondaCode), "select code from dados3 ");
-    EXPECT_EQ(ColunasRavik().size(), 19u);
+    EXPECT_EQ(ColunasRavik().size(), 20u);
     EXPECT_EQ(CarimbosRavik().size(), 6u);
     EXPECT_EQ(TextoCopiaUsarPalm(std::nullopt),
               "update produtos set usarforcavendaweb = 1 where usarpalm = 1 and (usarforcavendaweb is null or "

@@ -18,11 +18,14 @@ TEST(EmpresasNoCentralTest, EachCompanyAdvancesOnlyItsOwnWatermarks) {
     SyncRun run;
     const std::string empresaA = run.erpPath;
     const std::string empresaB = test::CopyErpFixture(run.pasta, "EMPRESA2.FDB").string();
-    const std::string chaveA = "UltimaAtualizacaoProdutos#" + TBaseDAO::EscopoDaEmpresa(empresaA);
-    const std::string chaveB = "UltimaAtualizacaoProdutos#" + TBaseDAO::EscopoDaEmpresa(empresaB);
+    // Each company's keys are named after the identity its first run writes into its database.
+    const auto chaveDe = [](const std::string& erp) {
+        return "UltimaAtualizacaoProdutos#" + test::SqlCheck(erp).scalar("select IDENTIDADE from INTEGRACAOEMPRESA");
+    };
 
     // Company A runs first and sends its changed products.
     run.prepara();
+    const std::string chaveA = chaveDe(empresaA);
     {
         TProdutoService servico;
         EXPECT_TRUE(servico.doEnviar());
@@ -36,6 +39,8 @@ TEST(EmpresasNoCentralTest, EachCompanyAdvancesOnlyItsOwnWatermarks) {
     // Company B starts from its own initial state: its products, all below A's watermark, still go.
     run.erpPath = empresaB;
     run.prepara();
+    const std::string chaveB = chaveDe(empresaB);
+    EXPECT_NE(chaveB, chaveA);
     EXPECT_EQ(DataModule1().Config().UltimaAtualizacaoProdutos, 0);
     {
         TProdutoService servico;
