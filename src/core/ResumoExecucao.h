@@ -10,8 +10,11 @@ namespace orbelo {
 
 class TResumoExecucao {
 public:
-    // One record of `tabela` recorded in ERROVALIDACAO and skipped.
+    // One record of `tabela` that the store refused, recorded in ERROVALIDACAO and skipped.
     void contaIgnorado(const std::string& tabela);
+    // One record of the store that the ERP could not hold, recorded in ERROVALIDACAO and tried again
+    // by the next runs.
+    void contaNaoImportado(const std::string& tabela);
     // One record of kind `tipo` left for a later run (not an error of the record).
     void contaAguardando(const std::string& tipo);
     // A step that could not be done for a reason the operator must fix in the ERP (its own log entry).
@@ -29,6 +32,7 @@ private:
     static void conta(Contagem& contagem, const std::string& tipo);
     static std::string texto(const Contagem& contagem);
     Contagem FIgnorados;
+    Contagem FNaoImportados;
     Contagem FAguardando;
     std::vector<std::string> FAvisos;
 };

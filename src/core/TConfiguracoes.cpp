@@ -29,6 +29,7 @@ void TConfiguracoes::clear() {
     UltimaAtualizacaoMarcas = 0;
     UltimaAtualizacaoCategorias = 0;
     UltimaAlteracaoClientes = 0;
+    HoraDaLoja = 0;
     ApplicationToken.clear();
     CompanyToken.clear();
 }

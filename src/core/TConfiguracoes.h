@@ -39,6 +39,9 @@ public:
     int32_t UltimaAtualizacaoMarcas;
     int32_t UltimaAtualizacaoCategorias;
     TDateTime UltimaAlteracaoClientes;
+    // The store's clock as the Date header of its latest answer gave it, in this machine's time zone
+    // (0 while no answer gave one). Set by the transport.
+    TDateTime HoraDaLoja;
     std::string ApplicationToken;
     std::string CompanyToken;
 };

@@ -132,9 +132,9 @@ TEST_F(SyncRunTest, ProductRefusedAsInvalidPrintsItsLineAndTheLaterStepsStillRun
     const auto entradas = log();
     ASSERT_EQ(entradas.size(), 1u);
     EXPECT_TRUE(contem(entradas[0],
-                       "1 registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram "
-                       "ignorados nesta execução (PRODUTOS: 1); o motivo de cada um está na tabela "
-                       "ERROVALIDACAO"))
+                       "1 registro(s) do ERP não foram enviados à loja nesta execução (PRODUTOS: 1); o "
+                       "motivo de cada um está na tabela ERROVALIDACAO, e cada um volta a ser enviado "
+                       "quando for alterado no ERP."))
         << entradas[0];
     EXPECT_TRUE(std::regex_search(o.out, std::regex(R"(Erro ao Atualizar Produtos! \d{2}:\d{2}:\d{2}\n)")))
         << o.out;
