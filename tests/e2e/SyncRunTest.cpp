@@ -18,6 +18,7 @@
 #include "support/SqlCheck.h"
 #include "support/SyncRun.h"
 #include "support/TempDir.h"
+#include "sync/untClientesEndPoint.h"
 
 namespace orbelo {
 namespace {
@@ -150,10 +151,13 @@ TEST_F(SyncRunTest, ProductRefusedAsInvalidPrintsItsLineAndTheLaterStepsStillRun
 
 TEST_F(SyncRunTest, ACompanyWithoutWhatsAppSyncsProductsAndOrdersWithOneLogEntryNamingIt) {
     SqlCheck(erp).exec({"update DADOS3 set WHATSAPPFORCAVENDAWEB = null"});
-    // An order placed in the store after the run's starting point (the sync state it creates).
+    // An order placed in the store after the run's starting point (the store's clock when it first reads).
     sim.advanceClock(std::chrono::seconds(300));
+    const std::string depois = DataHoraLoja(LeDataHoraLoja(sim.nowText()) + 60.0 / 86400.0);
     sim.addRecord("orders",
                   {{"id", 9201},
+                   {"created", depois},
+                   {"modified", depois},
                    {"customer_id", "1"},
                    {"ProductsSold", {{{"product_id", "57"}, {"quantity", "1"}, {"price", "5.00"}}}}});
     const Outcome o = run();
