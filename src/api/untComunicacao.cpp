@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Format.h"
+#include "api/untLeituraLoja.h"
 #include "db/dm.h"
 
 namespace orbelo {
@@ -303,6 +304,12 @@ HttpResponse TComunicacao::enviar(Metodo metodo, const std::string& url, const s
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &resposta.status);
     if (resposta.statusLine.empty()) resposta.statusLine = "HTTP " + std::to_string(resposta.status);
+    // The store's own clock: what the inbound flows start from when they have read nothing yet.
+    if (HasDataModule1()) {
+        if (const auto data = resposta.header("Date")) {
+            if (const auto hora = LeDataHttp(*data)) DataModule1().Config().HoraDaLoja = *hora;
+        }
+    }
     return resposta;
 }
 

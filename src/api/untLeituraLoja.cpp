@@ -1,6 +1,7 @@
 #include "api/untLeituraLoja.h"
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -258,6 +259,36 @@ TDateTime LeDataHoraLoja(const std::string& texto) {
     TDateTime horario = 0;
     if (!TryEncodeTime(hora, minuto, segundo, 0, horario)) throw invalido();
     return data + horario;
+}
+
+std::optional<TDateTime> LeDataHttp(const std::string& texto) {
+    static const char* const kMeses[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string t = Trim(texto);
+    // "Www, dd Mmm yyyy hh:mm:ss GMT"
+    if (t.size() != 29 || t[3] != ',' || t[4] != ' ' || t[7] != ' ' || t[11] != ' ' || t[16] != ' ' ||
+        t[19] != ':' || t[22] != ':' || t.compare(25, 4, " GMT") != 0 || !SoDigitos(t, 5, 2) ||
+        !SoDigitos(t, 12, 4) || !SoDigitos(t, 17, 2) || !SoDigitos(t, 20, 2) || !SoDigitos(t, 23, 2))
+        return std::nullopt;
+    int mes = 0;
+    for (int i = 0; i < 12; ++i)
+        if (t.compare(8, 3, kMeses[i]) == 0) mes = i + 1;
+    std::tm utc{};
+    utc.tm_year = Numero(t, 12, 4) - 1900;
+    utc.tm_mon = mes - 1;
+    utc.tm_mday = Numero(t, 5, 2);
+    utc.tm_hour = Numero(t, 17, 2);
+    utc.tm_min = Numero(t, 20, 2);
+    utc.tm_sec = Numero(t, 23, 2);
+    TDateTime conferida = 0;
+    if (mes == 0 || !TryEncodeDate(utc.tm_year + 1900, mes, utc.tm_mday, conferida) || utc.tm_hour > 23 ||
+        utc.tm_min > 59 || utc.tm_sec > 60)
+        return std::nullopt;
+    const std::time_t instante = timegm(&utc);
+    std::tm local{};
+    if (instante == static_cast<std::time_t>(-1) || !localtime_r(&instante, &local)) return std::nullopt;
+    return EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec > 59 ? 59 : local.tm_sec, 0);
 }
 
 Currency LeValorLoja(const std::string& texto) {

@@ -65,6 +65,9 @@ std::optional<Currency> LeValor(const nlohmann::json& objeto, const char* membro
 // Reads a store date "yyyy-mm-dd", or a date and time "yyyy-mm-dd hh:mm" or "yyyy-mm-dd hh:mm:ss"
 // (24-hour). Throws EConvertError ("'<text>' is not a valid date and time").
 TDateTime LeDataHoraLoja(const std::string& texto);
+// Reads the time of an HTTP Date header ("Sun, 06 Nov 1994 08:49:37 GMT", the only form a server may
+// send) as this machine's local time; none when the text is not in that form.
+std::optional<TDateTime> LeDataHttp(const std::string& texto);
 // Reads an amount written with a point ("10.50", "-3", "1234.56789"), rounded half away from zero to
 // four decimal places. Throws EConvertError ("'<text>' is not a valid amount").
 Currency LeValorLoja(const std::string& texto);

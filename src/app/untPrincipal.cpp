@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "core/Console.h"
+#include "core/Errors.h"
 #include "core/Format.h"
 #include "core/Log.h"
 #include "core/untConfigFile.h"
@@ -40,6 +41,10 @@ struct TPassoCiclo {
     const char* linhaSeVerdadeiro;  // nullptr: no line
     const char* linhaSeFalso;       // nullptr: no line
     bool linhaVaziaAntes;           // an empty line before the line for true
+    // Set for a step whose failure does not stop the cycle (an import from the store: its failure is
+    // one of the store's list or of the connection, and nothing later depends on it): the failure
+    // goes to the log, this line to the console, and the next step runs.
+    const char* linhaSeFalhar = nullptr;
 };
 
 // The steps, in the order in which they run.
@@ -51,14 +56,14 @@ const TPassoCiclo kPassos[] = {
     {"TClientesService.doEnviar", [](TServicosCiclo& s) { return s.Clientes->doEnviar(); }, nullptr,
      "Erro ao Atualizar Clientes! ", false},
     {"TClientesService.doGetClientes", [](TServicosCiclo& s) { return s.Clientes->doGetClientes(); },
-     "Clientes importados Ok! ", nullptr, false},
+     "Clientes importados Ok! ", "Erro ao Importar Clientes! ", false, "Erro ao Importar Clientes! "},
     {"TStatusPedidoService.doEnviar", [](TServicosCiclo& s) { return s.StatusPedido->doEnviar(); }, nullptr,
      "Erro ao Atualizar status pedido! ", false},
     {"TProdutoService.doEnviar", [](TServicosCiclo& s) { return s.Produto->doEnviar(); }, nullptr,
      "Erro ao Atualizar Produtos! ", false},
     {"TPedidoVendasService.doGetPedidosVendas",
-     [](TServicosCiclo& s) { return s.PedidoVendas->doGetPedidosVendas(); }, "Pedidos baixados Ok! ", nullptr,
-     false},
+     [](TServicosCiclo& s) { return s.PedidoVendas->doGetPedidosVendas(); }, "Pedidos baixados Ok! ",
+     "Erro ao Baixar Pedidos! ", false, "Erro ao Baixar Pedidos! "},
     {"TPedidoVendasService.doAtualizaStatusPedidosVendas",
      [](TServicosCiclo& s) { return s.PedidoVendas->doAtualizaStatusPedidosVendas(); },
      "Atualiza Status de Pedidos Ok! ", nullptr, true},
@@ -92,7 +97,17 @@ void TPrincipal::doInicia() {
     TResumoNoLog resumo;
     TServicosCiclo servicos;
     for (const TPassoCiclo& passo : kPassos) {
-        if (passo.executa(servicos)) {
+        bool resultado = false;
+        try {
+            resultado = passo.executa(servicos);
+        } catch (const std::exception& erro) {
+            if (!passo.linhaSeFalhar) throw;
+            GravaLog(DescribeForLog(erro) +
+                     " (as outras etapas do ciclo seguiram; a próxima execução retoma esta etapa de onde parou)");
+            StatusLine(passo.linhaSeFalhar);
+            continue;
+        }
+        if (resultado) {
             if (passo.linhaSeVerdadeiro) {
                 if (passo.linhaVaziaAntes) WriteLine("");
                 StatusLine(passo.linhaSeVerdadeiro);

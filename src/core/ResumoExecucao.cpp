@@ -29,6 +29,10 @@ void TResumoExecucao::contaSeparado(const std::string& tabela) {
     conta(FSeparados, tabela);
 }
 
+void TResumoExecucao::contaNaoImportado(const std::string& tabela) {
+    conta(FNaoImportados, tabela);
+}
+
 void TResumoExecucao::contaAguardando(const std::string& tipo) {
     conta(FAguardando, tipo);
 }
@@ -40,28 +44,38 @@ void TResumoExecucao::anotaAviso(const std::string& aviso) {
 int TResumoExecucao::totalIgnorados() const {
     int total = 0;
     for (const auto& par : FIgnorados) total += par.second;
+    for (const auto& par : FNaoImportados) total += par.second;
     return total;
 }
 
 bool TResumoExecucao::vazio() const {
-    return FIgnorados.empty() && FSeparados.empty() && FAguardando.empty() && FAvisos.empty();
+    return FIgnorados.empty() && FNaoImportados.empty() && FSeparados.empty() && FAguardando.empty() &&
+           FAvisos.empty();
 }
 
 std::vector<std::string> TResumoExecucao::entradasDoLog() const {
     std::vector<std::string> entradas = FAvisos;
+    const auto soma = [](const Contagem& contagem) {
+        int total = 0;
+        for (const auto& par : contagem) total += par.second;
+        return total;
+    };
     std::string contagem;
     if (!FIgnorados.empty())
-        contagem = std::to_string(totalIgnorados()) +
-                   " registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram ignorados nesta "
-                   "execução (" +
-                   texto(FIgnorados) +
-                   "); o motivo de cada um está na tabela ERROVALIDACAO, e cada um volta a ser "
-                   "sincronizado quando for alterado.";
-    if (!FSeparados.empty()) {
-        int separados = 0;
-        for (const auto& par : FSeparados) separados += par.second;
+        contagem = std::to_string(soma(FIgnorados)) +
+                   " registro(s) do ERP não foram enviados à loja nesta execução (" + texto(FIgnorados) +
+                   "); o motivo de cada um está na tabela ERROVALIDACAO, e cada um volta a ser enviado "
+                   "quando for alterado no ERP.";
+    if (!FNaoImportados.empty()) {
         if (!contagem.empty()) contagem += " ";
-        contagem += std::to_string(separados) +
+        contagem += std::to_string(soma(FNaoImportados)) +
+                    " registro(s) da loja não foram gravados no ERP nesta execução (" + texto(FNaoImportados) +
+                    "); o motivo de cada um está na tabela ERROVALIDACAO, e as próximas execuções os tentam "
+                    "de novo por 30 dias.";
+    }
+    if (!FSeparados.empty()) {
+        if (!contagem.empty()) contagem += " ";
+        contagem += std::to_string(soma(FSeparados)) +
                     " registro(s) que a loja pode ter criado sem o programa saber ficaram separados nesta "
                     "execução (" +
                     texto(FSeparados) +
@@ -80,6 +94,7 @@ std::vector<std::string> TResumoExecucao::entradasDoLog() const {
 void TResumoExecucao::limpa() {
     FIgnorados.clear();
     FSeparados.clear();
+    FNaoImportados.clear();
     FAguardando.clear();
     FAvisos.clear();
 }

@@ -11,10 +11,13 @@ namespace orbelo {
 
 class TResumoExecucao {
 public:
-    // One record of `tabela` recorded in ERROVALIDACAO and skipped.
+    // One record of `tabela` that the store refused, recorded in ERROVALIDACAO and skipped.
     void contaIgnorado(const std::string& tabela);
     // One record of `tabela` that the store may hold, set aside for the operator (ERROVALIDACAO).
     void contaSeparado(const std::string& tabela);
+    // One record of the store that the ERP could not hold, recorded in ERROVALIDACAO and tried again
+    // by the next runs.
+    void contaNaoImportado(const std::string& tabela);
     // One record of kind `tipo` left for a later run (not an error of the record).
     void contaAguardando(const std::string& tipo);
     // A step that could not be done for a reason the operator must fix in the ERP (its own log entry).
@@ -33,6 +36,7 @@ private:
     static std::string texto(const Contagem& contagem);
     Contagem FIgnorados;
     Contagem FSeparados;
+    Contagem FNaoImportados;
     Contagem FAguardando;
     std::vector<std::string> FAvisos;
 };

@@ -30,6 +30,7 @@ void TConfiguracoes::clear() {
     UltimaAtualizacaoCategorias = 0;
     UltimaAlteracaoClientes = 0;
     UltimaAlteracaoPagamentos = 0;
+    HoraDaLoja = 0;
     ApplicationToken.clear();
     CompanyToken.clear();
 }

@@ -43,6 +43,9 @@ public:
     // time the store gave, held below a payment set aside that is still tried again); 0 before the first
     // import.
     TDateTime UltimaAlteracaoPagamentos;
+    // The store's clock as the Date header of its latest answer gave it, in this machine's time zone
+    // (0 while no answer gave one). Set by the transport.
+    TDateTime HoraDaLoja;
     std::string ApplicationToken;
     std::string CompanyToken;
 };

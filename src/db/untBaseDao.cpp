@@ -76,12 +76,14 @@ const std::vector<TBaseDAO::ChaveInicial>& TBaseDAO::ChavesIniciais() {
         {"UltimaAtualizacaoOpcaoPagamento", "0"},
         {"UltimaAtualizacaoPedidoVenda", "0"},
         {"UltimaAtualizacaoStatusPedido", "0"},
-        {"UltimaAlteracaoPedidoVendas", nullptr},
+        // Empty until the inbound flow first reads the store: it then starts from the start date chosen
+        // in the configuration window or from the store's own clock, never from this machine's.
+        {"UltimaAlteracaoPedidoVendas", ""},
         {"UltimaAtualizacaoNotaFiscal", "0"},
         {"DataUltimaAtualizacaoConfiguracao", "0"},
         {"UltimaAtualizacaoMarcas", "0"},
         {"UltimaAlteracaoOpcaoPagamento", nullptr},
-        {"UltimaAlteracaoClientes", nullptr},
+        {"UltimaAlteracaoClientes", ""},
         {"UltimaAlteracaoInformacaoPag", nullptr},
         // The payments' import, which lists by the store's creation time: empty until its first import,
         // which starts from the start date chosen in the configuration.

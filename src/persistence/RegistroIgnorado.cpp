@@ -24,10 +24,8 @@ constexpr int64_t kConcurrentTransaction = 335544878;
 
 }  // namespace
 
-namespace {
-
-// One ERROVALIDACAO row, in a transaction of its own.
-void Grava(const std::string& tabela, int32_t id, const std::string& identificacao, const std::string& mensagem) {
+void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                      const std::string& mensagem, TContagemIgnorado contagem) {
     TErrovalidacao erro;
     erro.Tabela = tabela;
     erro.Id_tabela = id;
@@ -45,20 +43,33 @@ void Grava(const std::string& tabela, int32_t id, const std::string& identificac
         if (dm.transacaoAtiva()) dm.cancelaTransacao();
         throw;
     }
-}
-
-}  // namespace
-
-void RegistraIgnorado(const std::string& tabela, int32_t id, const std::string& identificacao,
-                      const std::string& mensagem) {
-    Grava(tabela, id, identificacao, mensagem);
-    DataModule1().Resumo.contaIgnorado(tabela);
+    if (contagem == TContagemIgnorado::Envio) dm.Resumo.contaIgnorado(tabela);
+    if (contagem == TContagemIgnorado::Importacao) dm.Resumo.contaNaoImportado(tabela);
+    if (contagem == TContagemIgnorado::Separado) dm.Resumo.contaSeparado(tabela);
 }
 
 void RegistraSeparado(const std::string& tabela, int32_t id, const std::string& identificacao,
                       const std::string& mensagem) {
-    Grava(tabela, id, identificacao, mensagem);
-    DataModule1().Resumo.contaSeparado(tabela);
+    RegistraIgnorado(tabela, id, identificacao, mensagem, TContagemIgnorado::Separado);
+}
+
+std::vector<TPendenteDaLoja> PendentesDaLoja(const std::string& tabela, const std::string& rotulo,
+                                             const std::string& rotuloEncerrado) {
+    db::TFDRavikQuery q(DataModule1().FDConnection);
+    q.SQL.Add("select e.ID_TABELA, min(e.DATA) from ERROVALIDACAO e");
+    q.SQL.Add("where e.TABELA = :pTabela and e.IDENTIFICACAO starting with :pRotulo and e.ID_TABELA > 0");
+    q.SQL.Add("and not exists (select 1 from ERROVALIDACAO f where f.TABELA = e.TABELA");
+    q.SQL.Add("  and f.ID_TABELA = e.ID_TABELA and f.IDENTIFICACAO starting with :pEncerrado");
+    q.SQL.Add("  and f.ID_ERROVALIDACAO > e.ID_ERROVALIDACAO)");
+    q.SQL.Add("and not exists (select 1 from " + tabela + " r where r.ID_INTEGRACAOTERCEIROS = e.ID_TABELA)");
+    q.SQL.Add("group by e.ID_TABELA order by 1");
+    q.ParamByName("pTabela").SetString(tabela);
+    q.ParamByName("pRotulo").SetString(rotulo);
+    q.ParamByName("pEncerrado").SetString(rotuloEncerrado);
+    q.Open();
+    std::vector<TPendenteDaLoja> pendentes;
+    for (q.First(); !q.Eof(); q.Next()) pendentes.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsDateTime()});
+    return pendentes;
 }
 
 namespace {
@@ -87,6 +98,22 @@ bool JaRegistrado(const std::string& tabela, int32_t id, const std::string& iden
     if (q.IsEmpty()) return false;
     return Trim(q.Fields(0).AsString()) == ComoGravado(identificacao, kMaxIdentificacao) &&
            Trim(q.Fields(1).AsString()) == ComoGravado(mensagem, kMaxMensagem);
+}
+
+bool JaEncerradoPeloMesmoMotivo(const std::string& tabela, int32_t id, const std::string& mensagem) {
+    db::TFDRavikQuery q(DataModule1().FDConnection);
+    q.SQL.Add("select first 1 MENSAGEM from ERROVALIDACAO");
+    q.SQL.Add("where TABELA = :pTabela and ID_TABELA = :pId order by ID_ERROVALIDACAO desc");
+    q.ParamByName("pTabela").SetString(tabela);
+    q.ParamByName("pId").SetInteger(id);
+    q.Open();
+    if (q.IsEmpty()) return false;
+    const std::string guardada = Trim(q.Fields(0).AsString());
+    static const std::string kMotivo = "Último motivo: ";
+    const size_t onde = guardada.find(kMotivo);
+    if (onde == std::string::npos) return false;
+    const std::string motivo = guardada.substr(onde + kMotivo.size());
+    return !motivo.empty() && ComoGravado(mensagem, kMaxMensagem).rfind(motivo, 0) == 0;
 }
 
 bool EhFalhaPassageiraDoBanco(const std::exception& erro) {

@@ -10,7 +10,7 @@ namespace orbelo {
 
 TTextosLivres::TTextosLivres(std::string tabela) : tabela_(UpperCase(std::move(tabela))) {}
 
-void TTextosLivres::corta(std::initializer_list<TTextoLivre> textos) {
+int TTextosLivres::tamanho(const char* coluna) {
     if (!tamanhos_) {
         std::map<std::string, int> tamanhos;
         db::TFDRavikQuery q(DataModule1().FDConnection);
@@ -27,11 +27,24 @@ void TTextosLivres::corta(std::initializer_list<TTextoLivre> textos) {
         q.Close();
         tamanhos_ = std::move(tamanhos);
     }
+    const auto it = tamanhos_->find(UpperCase(coluna));
+    return it != tamanhos_->end() && it->second > 0 ? it->second : 0;
+}
+
+void TTextosLivres::corta(std::initializer_list<TTextoLivre> textos) {
     for (const TTextoLivre& texto : textos) {
         if (!texto.valor) continue;
-        const auto it = tamanhos_->find(UpperCase(texto.coluna));
-        if (it != tamanhos_->end() && it->second > 0) *texto.valor = CortaTexto(*texto.valor, it->second);
+        if (const int maximo = tamanho(texto.coluna)) *texto.valor = CortaTexto(*texto.valor, maximo);
     }
+}
+
+void TTextosLivres::levaNumeroAoComplemento(const char* colunaNumero, std::string& numero,
+                                            std::string& complemento) {
+    const int maximo = tamanho(colunaNumero);
+    if (maximo == 0 || CortaTexto(numero, maximo) == numero) return;
+    const std::string inteiro = Trim(numero);
+    complemento = Trim(complemento).empty() ? inteiro : inteiro + " - " + Trim(complemento);
+    numero = Trim(CortaTexto(inteiro, maximo));
 }
 
 }  // namespace orbelo

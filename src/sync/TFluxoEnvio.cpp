@@ -487,8 +487,10 @@ bool IgnoraRegistroDaLoja(const char* tabela, const char* rotulo, int32_t idLoja
     const std::string mensagem = erro.what();
     const std::string identificacao = rotulo + std::to_string(idLoja);
     try {
-        // Sent again unchanged (an order tried again on a later run): recorded once.
-        if (JaRegistrado(tabela, idLoja, identificacao, mensagem)) {
+        // Sent again unchanged (an order tried again on a later run, one given up on for this very
+        // reason listed again): recorded once.
+        if (JaRegistrado(tabela, idLoja, identificacao, mensagem) ||
+            JaEncerradoPeloMesmoMotivo(tabela, idLoja, mensagem)) {
             WriteLine(identificacao + ": " + mensagem + " (já registrado em ERROVALIDACAO)");
             return true;
         }
@@ -497,11 +499,27 @@ bool IgnoraRegistroDaLoja(const char* tabela, const char* rotulo, int32_t idLoja
     }
     WriteLine(identificacao + ": " + mensagem);
     try {
-        RegistraIgnorado(tabela, idLoja, rotulo + std::to_string(idLoja), mensagem);
+        RegistraIgnorado(tabela, idLoja, rotulo + std::to_string(idLoja), mensagem, TContagemIgnorado::Importacao);
     } catch (const std::exception& falha) {
         throw Exception(mensagem + " (não foi possível registrá-lo em ERROVALIDACAO: " + falha.what() + ")");
     }
     return true;
+}
+
+nlohmann::json LeDetalheDaLoja(TEndPointBase& endpoint, const std::string& url, const std::string& token,
+                               const char* entidade, const std::string& oQue) {
+    std::string resposta;
+    try {
+        resposta = endpoint.get(url, token);
+    } catch (const ETransportError& erro) {
+        if (erro.statusCode() == 404)
+            throw ERegistroAusenteNaLoja("a loja respondeu 404 ao pedir " + oQue);
+        throw;
+    }
+    nlohmann::json documento = LeRespostaDaLoja(resposta);
+    const nlohmann::json* dados = MembroPresente(ComoObjeto(documento, "a resposta da loja para " + oQue), entidade);
+    if (!dados) throw ERespostaMalformada("a loja não devolveu o objeto " + std::string(entidade) + " de " + oQue);
+    return *dados;
 }
 
 bool InteiroDoMembro(const ordered_json& objeto, const char* nome, int32_t& valor) {

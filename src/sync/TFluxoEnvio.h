@@ -33,6 +33,7 @@
 
 #include "api/EHttpProtocolError.h"
 #include "api/untEndPointBase.h"
+#include "api/untLeituraLoja.h"
 #include "api/untServiceBase.h"
 #include "core/Console.h"
 #include "core/Errors.h"
@@ -188,6 +189,21 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
 }
 
 // ---- a store record that the ERP cannot hold ----------------------------------------------------
+
+// A record that the store no longer has: its detail answered 404. A fault of that record, not of the
+// store: it is set aside (or given up on, when it was being tried again) and the pass goes on.
+ORBELO_ERROR_KIND(ERegistroAusenteNaLoja, Exception, "sync.TFluxoEnvio")
+
+// How long a record of the store that the ERP could not hold is tried again, counted from the first
+// time it was set aside.
+inline constexpr double kDiasParaTentarDeNovo = 30.0;
+
+// One record of the store read in full from its own address (`url`, the token in its query): the
+// member `entidade` ("Customer", "Order") of the answer. A 404 raises ERegistroAusenteNaLoja, an answer
+// that is not a JSON object or lacks that object ERespostaMalformada (`oQue` names the record in both);
+// every other failure of the request is raised unchanged.
+nlohmann::json LeDetalheDaLoja(TEndPointBase& endpoint, const std::string& url, const std::string& token,
+                               const char* entidade, const std::string& oQue);
 
 // Whether a failure is one of the store or of the connection as a whole (no answer, an error status,
 // a refused token) or a row locked by another transaction, rather than a fault of one record: such a

@@ -197,6 +197,20 @@ void PreencheClienteDaLoja(const json& cliente, TClientes& destino) {
     if (destino.Nome.empty()) destino.Nome = destino.Razaosocial;
 }
 
+std::unique_ptr<TClientes> TClientesEndPoint::leCliente(int32_t idLoja, const std::string& token) {
+    auto registro = std::make_unique<TClientes>();
+    registro->Id_integracaoterceiros = idLoja;
+    const json dados =
+        LeDetalheDaLoja(*this, urlLoja("/web_api/customers/" + std::to_string(idLoja) + "?access_token=" + token),
+                        token, "Customer", "o cliente " + std::to_string(idLoja));
+    PreencheClienteDaLoja(dados, *registro);
+    return registro;
+}
+
+std::unique_ptr<TClientes> TClientesEndPoint::doGetCliente(int32_t idLoja) {
+    return leCliente(idLoja, tokenAcesso());
+}
+
 TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string& AlteradoApos, int pagina,
                                                               const TJaImportado& jaImportado) {
     try {
@@ -218,34 +232,26 @@ TObjectList<TClientes> TClientesEndPoint::doGetClientesOrbelo(const std::string&
             WriteLine("Cliente: " + std::to_string(i));
             const json& elemento = (*lista)[i];
             const json* resumo = ObjetoDoMembro(elemento, "Customer");
-            if (const auto criado = resumo ? LeTexto(*resumo, "created") : std::nullopt)
-                ultimoCriado = std::max(ultimoCriado, LeDataHoraLoja(*criado));
             const int32_t idLoja = resumo ? IdDaLoja(*resumo) : 0;
             if (idLoja < 1) {
                 WriteLine("O elemento " + std::to_string(i) +
                           " da lista de clientes da loja não tem id: ignorado.");
                 continue;
             }
-            if (jaImportado && jaImportado(idLoja, "")) {
-                WriteLine("Cliente " + std::to_string(idLoja) + " da loja já está no ERP: ignorado.");
-                continue;
-            }
-
-            auto registro = std::make_unique<TClientes>();
-            registro->Id_integracaoterceiros = idLoja;
-            const json detalhe = LeRespostaDaLoja(get(
-                urlLoja("/web_api/customers/" + std::to_string(idLoja) + "?access_token=" + token), token));
-            const json* dados = MembroPresente(detalhe, "Customer");
-            if (!dados)
-                throw Exception("a loja não devolveu o objeto Customer do cliente " + std::to_string(idLoja));
+            // What fails here belongs to this customer alone: it is set aside and the list goes on.
             try {
-                PreencheClienteDaLoja(*dados, *registro);
+                if (const auto criado = LeTexto(*resumo, "created"))
+                    ultimoCriado = std::max(ultimoCriado, LeDataHoraLoja(*criado));
+                if (jaImportado && jaImportado(idLoja, "")) {
+                    WriteLine("Cliente " + std::to_string(idLoja) + " da loja já está no ERP: ignorado.");
+                    continue;
+                }
+                auto registro = leCliente(idLoja, token);
+                WriteLine("End point Clientes: " + std::to_string(registro->Id_integracaoterceiros));
+                clientes.push_back(std::move(registro));
             } catch (const std::exception& erro) {
                 if (!IgnoraRegistroDaLoja(kTabelaClientesDaLoja, kRotuloClienteDaLoja, idLoja, erro)) throw;
-                continue;
             }
-            WriteLine("End point Clientes: " + std::to_string(registro->Id_integracaoterceiros));
-            clientes.push_back(std::move(registro));
         }
         FechaPaginaDaLista(documento, pagina, ultimoCriado, AlteradoApos, limitou);
         return clientes;

@@ -4,6 +4,7 @@
 // paging of the store's lists, which the orders' endpoint shares.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -83,8 +84,19 @@ public:
     // with the last customer's "created". Every failure is raised as
     // "TClientesEndPoint.doGetClientesOrbelo: " + message. A customer for which `jaImportado` holds is
     // left out before its detail is asked for.
+    // A customer whose list element does not read (its "created" among them), whose detail answers 404
+    // or does not read is set aside (IgnoraRegistroDaLoja) and the list goes on. `jaImportado` is asked
+    // first for every customer listed with an id.
     TObjectList<TClientes> doGetClientesOrbelo(const std::string& AlteradoApos, int pagina = 1,
                                                const TJaImportado& jaImportado = {});
+
+    // One customer read in full from "/web_api/customers/<id>" (one set aside before, or one that an
+    // order names and the ERP lacks). Raises ERegistroAusenteNaLoja when the store answers 404,
+    // ERespostaMalformada or EConvertError when the answer does not read, and the store's failures.
+    std::unique_ptr<TClientes> doGetCliente(int32_t idLoja);
+
+private:
+    std::unique_ptr<TClientes> leCliente(int32_t idLoja, const std::string& token);
 };
 
 // Fills a customer from the store's "Customer" object (the mapping of the customers' import). Throws

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Log.h"
 #include "db/untEscritasProprias.h"
 #include "persistence/TextosLivres.h"
 #include "sync/TFluxoEnvio.h"
@@ -22,6 +23,11 @@ const TParametrosLoop kLoopClientes{
     "CLIENTES",
 };
 
+// A filter time after every record a store can hold: a list that asks for nothing.
+constexpr const char* kDepoisDeTudo = "9999-12-31 23:59:59";
+
+}  // namespace
+
 const TParametrosEntrada kEntradaClientes{
     "TClientesService.doGetClientes",
     "clientesOrbeloCorpList: ",
@@ -31,9 +37,11 @@ const TParametrosEntrada kEntradaClientes{
     false,
     kTabelaClientesDaLoja,
     kRotuloClienteDaLoja,
+    "Cliente da loja não importado: ",
+    "O cliente ",
+    "se for o caso, cadastre-o no ERP à mão (um pedido dele na loja faz com que seja lido de novo)",
+    "UltimaAlteracaoClientes",
 };
-
-}  // namespace
 
 // ---- the import passes ---------------------------------------------------------------------------
 
@@ -50,41 +58,78 @@ void FalhaDaEntrada(const TParametrosEntrada& p, const std::exception& erro) {
     throw Exception(std::string(p.operacao) + ": " + erro.what());
 }
 
-// ---- the customers flow --------------------------------------------------------------------------
-
-TClientesService::TClientesService(TransportOptions opcoes)
-    : FClientesDao(std::make_unique<TClientesDAO>()), FOpcoes(opcoes) {}
-
-TClientesService::~TClientesService() = default;
-
-bool TClientesService::doEnviar() {
-    TClientesEndPoint endpoint(FOpcoes);
-    return ExecutaLoopEnvio<TClientes>(
-        *this, kLoopClientes, [&] { return FClientesDao->abreAlterados(); },
-        [&](const TObjectList<TClientes>& lote) { endpoint.doEnviaClientes(lote); });
+bool TrataFalhaDaLoja(const TParametrosEntrada& p, int32_t idLoja, const std::exception& erro,
+                      TTentativa tentativa) {
+    TDataModule1& dm = DataModule1();
+    if (dm.transacaoAtiva()) dm.cancelaTransacao();
+    if (EhFalhaDoConjunto(erro)) return false;
+    const bool ausente = dynamic_cast<const ERegistroAusenteNaLoja*>(&erro) != nullptr;
+    const bool encerra = p.rotuloEncerrado && (tentativa == TTentativa::Ultima ||
+                                               (tentativa == TTentativa::DeNovo && ausente));
+    if (!encerra) return IgnoraRegistroDaLoja(p.tabelaErro, p.rotuloErro, idLoja, erro);
+    const std::string nome = p.nomeRegistro + std::to_string(idLoja);
+    if (ausente)
+        EncerraRegistroDaLoja(p, idLoja,
+                              nome + " da loja não está mais na loja (" + erro.what() + ") e não será mais tentado.");
+    else
+        EncerraRegistroDaLoja(p, idLoja,
+                              nome + " da loja não pôde ser importado em " +
+                                  std::to_string(static_cast<int>(kDiasParaTentarDeNovo)) +
+                                  " dias de tentativas e não será mais tentado; " + p.seEncerrado +
+                                  ". Último motivo: " + erro.what());
+    return true;
 }
 
-bool TClientesService::doGetClientes() {
-    TClientesEndPoint endpoint(FOpcoes);
-    TPassadaEntrada<TClientes> passada;
-    passada.lista = [&](const std::string& alteradoApos, int pagina) {
-        // A customer whose store id the ERP holds is never imported again: its detail is not read.
-        return endpoint.doGetClientesOrbelo(alteradoApos, pagina, [&](int32_t idLoja, const std::string&) {
-            return !FClientesDao->BuscaValor("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", idLoja).empty();
-        });
-    };
-    TTextosLivres textos("CLIENTES");
-    passada.prepara = [&](TClientes& c) {
+void EncerraRegistroDaLoja(const TParametrosEntrada& p, int32_t idLoja, const std::string& mensagem) {
+    TDataModule1& dm = DataModule1();
+    if (dm.transacaoAtiva()) dm.cancelaTransacao();
+    const std::string identificacao = p.rotuloEncerrado + std::to_string(idLoja);
+    try {
+        if (JaRegistrado(p.tabelaErro, idLoja, identificacao, mensagem)) {
+            WriteLine(identificacao + ": " + mensagem + " (já registrado em ERROVALIDACAO)");
+            return;
+        }
+    } catch (const std::exception&) {
+        // Recorded once more rather than not at all.
+    }
+    WriteLine(mensagem);
+    try {
+        RegistraIgnorado(p.tabelaErro, idLoja, identificacao, mensagem, TContagemIgnorado::NaoConta);
+    } catch (const std::exception& falha) {
+        throw Exception(mensagem + " (não foi possível registrá-lo em ERROVALIDACAO: " + falha.what() + ")");
+    }
+    GravaLog(mensagem);
+}
+
+TDateTime InicioDaPrimeiraLeitura(TEndPointBase& endpoint, const std::string& caminhoLista, const char* campo) {
+    TConfiguracoes& config = DataModule1().Config();
+    if (config.DataInicioSincronizacao != 0) return DateOf(config.DataInicioSincronizacao);
+    if (config.HoraDaLoja == 0) {
+        const std::string token = TEndPointBase::tokenAcesso();
+        endpoint.get(TEndPointBase::urlLoja(caminhoLista + "?access_token=" + token + "&" + campo + "=" +
+                                            kDepoisDeTudo),
+                     token);
+    }
+    return config.HoraDaLoja;
+}
+
+// ---- the customers' import -----------------------------------------------------------------------
+
+TImportacaoClientes::TImportacaoClientes(TClientesEndPoint& endpoint, TClientesDAO& dao)
+    : FEndpoint(endpoint), FDao(dao), FTextos("CLIENTES") {
+    FPassada.le = [this](int32_t idLoja) { return FEndpoint.doGetCliente(idLoja); };
+    FPassada.prepara = [this](TClientes& c) {
         WriteLine("Service Clientes: " + std::to_string(c.Id_integracaoterceiros));
-        textos.corta({{"NOME", &c.Nome},
-                      {"RAZAOSOCIAL", &c.Razaosocial},
-                      {"ENDERECO", &c.Endereco},
-                      {"COMPLEMENTOENDERECO", &c.Complementoendereco},
-                      {"BAIRRO", &c.Bairro},
-                      {"CIDADE", &c.Cidade}});
+        FTextos.levaNumeroAoComplemento("NUMEROENDERECO", c.Numeroendereco, c.Complementoendereco);
+        FTextos.corta({{"NOME", &c.Nome},
+                       {"RAZAOSOCIAL", &c.Razaosocial},
+                       {"ENDERECO", &c.Endereco},
+                       {"COMPLEMENTOENDERECO", &c.Complementoendereco},
+                       {"BAIRRO", &c.Bairro},
+                       {"CIDADE", &c.Cidade}});
     };
-    passada.grava = [&](TClientes& c) {
-        TClientesDAO& dao = *FClientesDao;
+    FPassada.grava = [this](TClientes& c) {
+        TClientesDAO& dao = FDao;
         // Listed again: the ERP has it already.
         if (dao.ExisteCadastro("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", c.Id_integracaoterceiros))
             return;
@@ -114,6 +159,47 @@ bool TClientesService::doGetClientes() {
         // Imported, not changed in the ERP: not sent back to the store.
         EscritasProprias().anotaLinha("CLIENTES", "ID_CLIENTE", c.Id_cliente);
     };
+}
+
+bool TImportacaoClientes::noErp(int32_t idLoja) {
+    return idLoja > 0 && !FDao.BuscaValor("CLIENTES", "ID_INTEGRACAOTERCEIROS", "ID_CLIENTE", idLoja).empty();
+}
+
+std::string TImportacaoClientes::importaPorId(int32_t idLoja) {
+    if (const auto tentado = FTentados.find(idLoja); tentado != FTentados.end()) return tentado->second;
+    WriteLine("Cliente " + std::to_string(idLoja) + " da loja não está no ERP: lendo-o da loja.");
+    std::string motivo;
+    if (!ImportaRegistroDaLoja(kEntradaClientes, FPassada, idLoja, TTentativa::Lista, &motivo) && motivo.empty())
+        motivo = "não foi lido";
+    if (motivo.empty() && !noErp(idLoja)) motivo = "não foi gravado";
+    FTentados[idLoja] = motivo;
+    return motivo;
+}
+
+// ---- the customers flow --------------------------------------------------------------------------
+
+TClientesService::TClientesService(TransportOptions opcoes)
+    : FClientesDao(std::make_unique<TClientesDAO>()), FOpcoes(opcoes) {}
+
+TClientesService::~TClientesService() = default;
+
+bool TClientesService::doEnviar() {
+    TClientesEndPoint endpoint(FOpcoes);
+    return ExecutaLoopEnvio<TClientes>(
+        *this, kLoopClientes, [&] { return FClientesDao->abreAlterados(); },
+        [&](const TObjectList<TClientes>& lote) { endpoint.doEnviaClientes(lote); });
+}
+
+bool TClientesService::doGetClientes() {
+    TClientesEndPoint endpoint(FOpcoes);
+    TImportacaoClientes importacao(endpoint, *FClientesDao);
+    TPassadaEntrada<TClientes> passada = importacao.passada();
+    passada.lista = [&](const std::string& alteradoApos, int pagina) {
+        // A customer whose store id the ERP holds is never imported again: its detail is not read.
+        return endpoint.doGetClientesOrbelo(alteradoApos, pagina, [&](int32_t idLoja, const std::string&) {
+            return importacao.noErp(idLoja);
+        });
+    };
     passada.chavesDaPassada = [&](const TObjectList<TClientes>& clientes, const std::string&,
                                   TDateTime marca) {
         if (clientes.empty()) return;
@@ -121,7 +207,9 @@ bool TClientesService::doGetClientes() {
         const TDateTime alteracao = std::min(clientes.front()->DataUltimaAtualizacao, marca);
         AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoClientes", ShortDateLongTime(alteracao));
     };
-    return ExecutaPassadasEntrada(*this, kEntradaClientes, passada);
+    return ExecutaPassadasEntrada(*this, kEntradaClientes, passada, [&] {
+        return InicioDaPrimeiraLeitura(endpoint, "/web_api/customers", "created");
+    });
 }
 
 void TClientesService::doEnviarClientesExcluidos() {

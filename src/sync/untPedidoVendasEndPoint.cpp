@@ -129,34 +129,21 @@ std::unique_ptr<TPedidovendas> NovoPedido() {
 
 TPedidovendasEndPoint::TPedidovendasEndPoint(TransportOptions opcoes) : TEndPointBase(opcoes) {}
 
-bool TPedidovendasEndPoint::leCompleto(int32_t idLoja, const std::string& alteradoApos,
+void TPedidovendasEndPoint::leCompleto(int32_t idLoja, const std::string& alteradoApos, const std::string& token,
                                        TPedidovendas& pedido) {
-    const std::string token = tokenAcesso();
-    const json completo =
-        ObjetoDaResposta(get(urlLoja("/web_api/orders/" + std::to_string(idLoja) +
-                                     "/complete?access_token=" + token + "&modified=" + alteradoApos),
-                             token));
-    const json* ordem = MembroPresente(completo, "Order");
-    if (!ordem) throw Exception("a loja não devolveu o objeto Order do pedido " + std::to_string(idLoja));
-    try {
-        PreenchePedidoDaLoja(*ordem, pedido);
-    } catch (const std::exception& erro) {
-        if (!IgnoraRegistroDaLoja(kTabelaPedidosDaLoja, kRotuloPedidoDaLoja, idLoja, erro)) throw;
-        return false;
-    }
+    const json ordem = LeDetalheDaLoja(*this,
+                                       urlLoja("/web_api/orders/" + std::to_string(idLoja) +
+                                               "/complete?access_token=" + token + "&modified=" + alteradoApos),
+                                       token, "Order", "o pedido " + std::to_string(idLoja));
+    PreenchePedidoDaLoja(ordem, pedido);
     if (pedido.Id_integracaoterceiros < 1) pedido.Id_integracaoterceiros = idLoja;
-    return true;
 }
 
 std::unique_ptr<TPedidovendas> TPedidovendasEndPoint::doGetPedidoVenda(int32_t idLoja,
                                                                        const std::string& AlteradoApos) {
-    try {
-        auto pedido = NovoPedido();
-        if (!leCompleto(idLoja, AlteradoApos, *pedido)) return nullptr;
-        return pedido;
-    } catch (const std::exception& e) {
-        throw Exception(std::string("TPedidoVendasEndPoint.doGetPedidoVenda: ") + e.what());
-    }
+    auto pedido = NovoPedido();
+    leCompleto(idLoja, AlteradoApos, tokenAcesso(), *pedido);
+    return pedido;
 }
 
 TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::string& AlteradoApos, int pagina,
@@ -191,26 +178,32 @@ TObjectList<TPedidovendas> TPedidovendasEndPoint::doGetPedidosVendas(const std::
                         statusProprio = status != "null";
                     } else if (membro.key() == "Order") {
                         const json& resumo = membro.value();
-                        std::string alteracao;
-                        if (const auto modificado = resumo.is_object() ? LeTexto(resumo, "modified") : std::nullopt) {
-                            const TDateTime quando = LeDataHoraLoja(*modificado);
-                            ultimoModificado = std::max(ultimoModificado, quando);
-                            alteracao = DataHoraLoja(quando);
-                        }
                         const int32_t idLoja = IdDaLoja(resumo);
                         if (idLoja < 1) continue;
-                        if (jaImportado && jaImportado(idLoja, alteracao)) {
-                            semAlteracao = true;
-                            WriteLine("Pedido " + std::to_string(idLoja) +
-                                      " da loja já importado e sem alteração desde então: ignorado.");
-                            continue;
-                        }
-                        pedido->AlteracaoLoja = alteracao;
-                        if (!leCompleto(idLoja, AlteradoApos, *pedido)) {
+                        // What fails here belongs to this order alone: it is set aside and the list goes
+                        // on.
+                        try {
+                            std::string alteracao;
+                            if (const auto modificado =
+                                    resumo.is_object() ? LeTexto(resumo, "modified") : std::nullopt) {
+                                const TDateTime quando = LeDataHoraLoja(*modificado);
+                                ultimoModificado = std::max(ultimoModificado, quando);
+                                alteracao = DataHoraLoja(quando);
+                            }
+                            if (jaImportado && jaImportado(idLoja, alteracao)) {
+                                semAlteracao = true;
+                                WriteLine("Pedido " + std::to_string(idLoja) +
+                                          " da loja já importado e sem alteração desde então: ignorado.");
+                                continue;
+                            }
+                            pedido->AlteracaoLoja = alteracao;
+                            leCompleto(idLoja, AlteradoApos, token, *pedido);
+                            lido = true;
+                        } catch (const std::exception& erro) {
+                            if (!IgnoraRegistroDaLoja(kTabelaPedidosDaLoja, kRotuloPedidoDaLoja, idLoja, erro))
+                                throw;
                             ignorado = true;
-                            continue;
                         }
-                        lido = true;
                     }
                 }
             }

@@ -28,7 +28,9 @@ public:
     // customer id in Id_cliente ("0" gives 1), amounts read with a point, one item per product sold,
     // the delivery address from a "Customer" object of at least two members. An order whose list
     // element carries a "status_custom_id" other than null is listed on the console and left out.
-    // `pagina`: the page of that filter (ParametrosDaLista). After the page, FechaPaginaDaLista with the
+    // `pagina`: the page of that filter (ParametrosDaLista). An order whose list element does not read
+    // (its "modified" among them), whose detail answers 404 or does not read (items that are not a list
+    // among them) is set aside (IgnoraRegistroDaLoja) and the list goes on. After the page, FechaPaginaDaLista with the
     // last order's "modified". Every failure is raised as "TPedidoVendasEndPoint.doGetPedidoVenda: " +
     // message. An order for which `jaImportado` holds (given its store id and the list's "modified") is
     // left out before its detail is asked for; the others carry that time in AlteracaoLoja.
@@ -36,7 +38,8 @@ public:
                                                   const TJaImportado& jaImportado = {});
 
     // One order read in full, as the list reads each of its orders (the order an earlier run set aside,
-    // tried again); null when it is set aside again. Failures as doGetPedidosVendas's.
+    // tried again). Raises ERegistroAusenteNaLoja when the store answers 404, ERespostaMalformada or
+    // EConvertError when the answer does not read, and the store's failures.
     std::unique_ptr<TPedidovendas> doGetPedidoVenda(int32_t idLoja, const std::string& AlteradoApos);
 
     // PUT of the order's status body (status_id, shipment, shipment_value, store_note) to
@@ -49,9 +52,9 @@ public:
     std::string doAtualizaStatusPedidoVendasCancelado(const TPedidovendas& pedidoVenda);
 
 private:
-    // Reads the order from "/web_api/orders/<id>/complete" into `pedido`; false when the store's order
-    // cannot be read (recorded and set aside by IgnoraRegistroDaLoja).
-    bool leCompleto(int32_t idLoja, const std::string& alteradoApos, TPedidovendas& pedido);
+    // Reads the order from "/web_api/orders/<id>/complete" into `pedido`; failures as doGetPedidoVenda's.
+    void leCompleto(int32_t idLoja, const std::string& alteradoApos, const std::string& token,
+                    TPedidovendas& pedido);
 };
 
 // Fills an order and its items from the store's "Order" object (the mapping of the orders' import).

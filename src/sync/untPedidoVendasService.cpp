@@ -35,17 +35,17 @@ const TParametrosEntrada kEntradaPedidos{
     true,
     kTabelaPedidosDaLoja,
     kRotuloPedidoDaLoja,
+    "Pedido da loja não importado: ",
+    "O pedido ",
+    "se for o caso, lance-o no ERP à mão (uma alteração do pedido na loja faz com que seja lido de novo)",
 };
 
-// How long a store order set aside is tried again.
-constexpr double kDiasParaTentarDeNovo = 30.0;
-
 // The ERP keys of what the order names by store ids: the customer (which the customers' import brings
-// first), each item's product and the payment option. A customer or a product that the ERP does not
-// know (or a store id of 0) fails the order: it is set aside, tried again by later runs, and never
-// written with a missing or unrelated link. A payment option the ERP does not know leaves the order
-// without one.
-void ResolveLigacoes(TGenericDao& dao, TPedidovendas& pedido) {
+// first, or the order's own look-up: `semCliente` is why it could not), each item's product and the
+// payment option. A customer or a product that the ERP does not know (or a store id of 0) fails the
+// order: it is set aside, tried again by later runs, and never written with a missing or unrelated
+// link. A payment option the ERP does not know leaves the order without one.
+void ResolveLigacoes(TGenericDao& dao, TPedidovendas& pedido, const std::string& semCliente) {
     const auto chave = [&](const char* tabela, const char* coluna, int32_t idLoja, int32_t& valor) {
         return idLoja > 0 &&
                TryStrToInt(Trim(dao.BuscaValor(tabela, "ID_INTEGRACAOTERCEIROS", coluna, idLoja)), valor) &&
@@ -53,8 +53,9 @@ void ResolveLigacoes(TGenericDao& dao, TPedidovendas& pedido) {
     };
     int32_t id = 0;
     if (!chave("CLIENTES", "ID_CLIENTE", pedido.Id_cliente, id))
-        throw Exception("o cliente " + std::to_string(pedido.Id_cliente) +
-                        " da loja não está no ERP; o pedido será tentado de novo nas próximas execuções.");
+        throw Exception("o cliente " + std::to_string(pedido.Id_cliente) + " da loja não está no ERP" +
+                        (semCliente.empty() ? "" : " e não pôde ser importado (" + semCliente + ")") +
+                        "; o pedido será tentado de novo nas próximas execuções.");
     for (auto& item : pedido.ColecaoListapedidovenda) {
         if (!chave("PRODUTOS", "ID_PRODUTO", item->Id_integracaoterceiros, id))
             throw Exception(
@@ -102,7 +103,8 @@ void AvisaStatusMudadoNaLoja(TPedidovendasDAO& dao, const TPedidovendas& pedido)
     if (JaRegistrado(kTabelaPedidosDaLoja, pedido.Id_integracaoterceiros, identificacao, mensagem)) return;
     WriteLine(mensagem);
     GravaLog(mensagem);
-    RegistraIgnorado(kTabelaPedidosDaLoja, pedido.Id_integracaoterceiros, identificacao, mensagem);
+    RegistraIgnorado(kTabelaPedidosDaLoja, pedido.Id_integracaoterceiros, identificacao, mensagem,
+                     TContagemIgnorado::NaoConta);
 }
 
 constexpr const char* kAguardandoStatus = "pedidos cujo status ainda não está na loja";
@@ -135,7 +137,16 @@ bool TPedidoVendasService::doGetPedidosVendas() {
     }
     const TDados3& padrao = *dados3->front();
 
+    // A customer that an order names and the ERP lacks (one the customers' list did not give) is read
+    // from the store and imported first.
+    TClientesEndPoint clientes(FOpcoes);
+    TImportacaoClientes importacaoClientes(clientes, *FClientesDao);
+    std::string semCliente;
+
     TPassadaEntrada<TPedidovendas> passada;
+    passada.le = [&](int32_t idLoja) {
+        return endpoint.doGetPedidoVenda(idLoja, DataHoraLoja(config.UltimaAlteracaoPedidoVendas));
+    };
     passada.lista = [&](const std::string& alteradoApos, int pagina) {
         // An order already imported whose store time has not moved since it was read in full: its
         // detail is not read again.
@@ -148,6 +159,10 @@ bool TPedidoVendasService::doGetPedidosVendas() {
     passada.prepara = [&](TPedidovendas& pedido) {
         WriteLine("Service Pedido: " + pedido.Numpedidocliente);
         AvisaStatusMudadoNaLoja(*FPedidoVendasDao, pedido);
+        semCliente.clear();
+        if (pedido.Id_cliente > 0 && !importacaoClientes.noErp(pedido.Id_cliente))
+            semCliente = importacaoClientes.importaPorId(pedido.Id_cliente);
+        textosPedido.levaNumeroAoComplemento("NUMERO", pedido.Numero, pedido.Complemento);
         textosPedido.corta({{"LOGRADOURO", &pedido.Logradouro},
                             {"COMPLEMENTO", &pedido.Complemento},
                             {"BAIRRO", &pedido.Bairro},
@@ -177,7 +192,7 @@ bool TPedidoVendasService::doGetPedidosVendas() {
         if (FPedidoVendasDao->existePedidoDaLoja(pedido.Id_integracaoterceiros)) {
             WriteLine(": pedido " + pedido.Numpedidocliente + " da loja já importado, ignorado.");
         } else {
-            ResolveLigacoes(*FPedidoVendasDao, pedido);
+            ResolveLigacoes(*FPedidoVendasDao, pedido, semCliente);
             FPedidoVendasDao->salvar(pedido);
             // Imported, not changed in the ERP: its default status does not go back to the store.
             EscritasProprias().anotaLinha("PEDIDOVENDAS", "ID_PEDIDOVENDA", pedido.Id_pedidovenda);
@@ -199,26 +214,14 @@ bool TPedidoVendasService::doGetPedidosVendas() {
                 texto = ShortDateLongTime(mudanca);
             }
         }
-        AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoPedidoVendas", texto);
+        // The orders' own time is never written empty: a run ended right after would read the store as
+        // if for the first time. The pass writes it next.
+        if (!texto.empty()) AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoPedidoVendas", texto);
         AtualizaBaseCelRavikForcaVenda("UltimaAlteracaoIntegracao", texto);
     };
-    ExecutaPassadasEntrada(*this, kEntradaPedidos, passada);
-    // The orders set aside by earlier runs (a product or the customer the ERP did not know yet, an order
-    // that did not read) are read again, each once per run, until one imports; a failure that stays the
-    // same is not recorded again.
-    try {
-        const auto pendentes = FPedidoVendasDao->pedidosDaLojaNaoImportados(
-            kTabelaPedidosDaLoja, kRotuloPedidoDaLoja, Now() - kDiasParaTentarDeNovo);
-        for (int32_t idLoja : pendentes) {
-            WriteLine("Pedido da loja " + std::to_string(idLoja) + " não importado antes: tentando de novo.");
-            if (auto pedido =
-                    endpoint.doGetPedidoVenda(idLoja, DataHoraLoja(config.UltimaAlteracaoPedidoVendas)))
-                GravaRegistroDaLoja(kEntradaPedidos, passada, *pedido);
-        }
-    } catch (const std::exception& erro) {
-        FalhaDaEntrada(kEntradaPedidos, erro);
-    }
-    return true;
+    return ExecutaPassadasEntrada(*this, kEntradaPedidos, passada, [&] {
+        return InicioDaPrimeiraLeitura(endpoint, "/web_api/orders/", "modified");
+    });
 }
 
 bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
@@ -270,7 +273,17 @@ bool TPedidoVendasService::doAtualizaStatusPedidosVendas() {
                 ultima = pedido.Ultimaatualizacao;
                 continue;
             }
-            if (pedido.Id_integracaoterceiros < 1) throw Exception(kSemIdDaLoja);
+            if (pedido.Id_integracaoterceiros < 1) {
+                // Not an order of the store: recorded, and the others go; the watermark passes it, so
+                // that it is recorded again only when the ERP changes it.
+                WriteLine("Pedido " + pedido.Numpedidocliente + ": " + kSemIdDaLoja);
+                if (!JaRegistrado(kTabelaPedidosDaLoja, pedido.Id_pedidovenda, "Pedido: " + pedido.Numpedidocliente,
+                                  kSemIdDaLoja))
+                    RegistraIgnorado(kTabelaPedidosDaLoja, pedido.Id_pedidovenda,
+                                     "Pedido: " + pedido.Numpedidocliente, kSemIdDaLoja);
+                ultima = pedido.Ultimaatualizacao;
+                continue;
+            }
             if (pedido.StatusPedido_id_integracao < 1) {
                 // The store does not know this status yet (the order statuses' step has not published
                 // it): this order waits on the list of its own, the others go and the watermark moves on.

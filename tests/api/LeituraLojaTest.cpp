@@ -2,6 +2,8 @@
 // characters, bounds, and the store's dates and amounts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,6 +111,26 @@ TEST(LeituraLoja, TextsLoseTheirControlCharactersAndHaveABound) {
     const json v = {{"valor", std::string(39, '9') + "ção"}};
     EXPECT_EQ(Recusa([&] { LeValor(v, "valor"); }),
               "o membro \"valor\" não é um valor: \"" + std::string(39, '9') + "…\"");
+}
+
+// The store's clock from an answer's Date header: the one form a server may send, read as this
+// machine's local time; anything else is no time at all.
+TEST(LeituraLoja, TheDateHeaderReadsAsLocalTime) {
+    const char* antes = std::getenv("TZ");
+    const std::string tzAntes = antes ? antes : "";
+    setenv("TZ", "America/Sao_Paulo", 1);
+    tzset();
+    EXPECT_EQ(LeDataHttp("Sun, 13 Dec 2026 14:05:33 GMT"), EncodeDateTime(2026, 12, 13, 11, 5, 33));
+    EXPECT_EQ(LeDataHttp("Fri, 01 Jan 2027 01:00:00 GMT"), EncodeDateTime(2026, 12, 31, 22, 0, 0));
+    for (const char* ruim : {"", "13 Dec 2026 14:05:33 GMT", "Sun, 13 Dez 2026 14:05:33 GMT",
+                             "Sun, 31 Feb 2026 14:05:33 GMT", "Sun, 13 Dec 2026 24:05:33 GMT",
+                             "Sunday, 13-Dec-26 14:05:33 GMT", "Sun, 13 Dec 2026 14:05:33 UTC"})
+        EXPECT_EQ(LeDataHttp(ruim), std::nullopt) << ruim;
+    if (antes)
+        setenv("TZ", tzAntes.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 }  // namespace

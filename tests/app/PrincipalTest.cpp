@@ -193,8 +193,8 @@ TEST(PrincipalTest, StoreRecordsTheErpCannotHoldAreSetAsideAndTheCycleGoesOn) {
     const auto entradas = EntradasDoLog(run);
     ASSERT_EQ(entradas.size(), 1u);
     EXPECT_EQ(
-        entradas[0].rfind("3 registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram ignorados "
-                          "nesta execução (CLIENTES: 2, PEDIDOVENDAS: 1)",
+        entradas[0].rfind("3 registro(s) da loja não foram gravados no ERP nesta execução (CLIENTES: 2, "
+                          "PEDIDOVENDAS: 1)",
                           0),
         0u)
         << entradas[0];

@@ -67,12 +67,14 @@ const std::map<std::string, std::string> kInitialValues = {
     {"UltimaAtualizacaoOpcaoPagamento", "0"},
     {"UltimaAtualizacaoPedidoVenda", "0"},
     {"UltimaAtualizacaoStatusPedido", "0"},
-    {"UltimaAlteracaoPedidoVendas", kCreationStamp},
+    // The inbound flows' own times start empty: their first read starts from the start date or the
+    // store's clock, never this machine's.
+    {"UltimaAlteracaoPedidoVendas", ""},
     {"UltimaAtualizacaoNotaFiscal", "0"},
     {"DataUltimaAtualizacaoConfiguracao", "0"},
     {"UltimaAtualizacaoMarcas", "0"},
     {"UltimaAlteracaoOpcaoPagamento", kCreationStamp},
-    {"UltimaAlteracaoClientes", kCreationStamp},
+    {"UltimaAlteracaoClientes", ""},
     {"UltimaAlteracaoInformacaoPag", kCreationStamp},
     {"UltimaAlteracaoPagamentos", ""},
 };
@@ -148,8 +150,8 @@ TEST_F(BaseDaoTest, FailedKeyInsertNamesBothSteps) {
             << e.message();
     }
     EXPECT_FALSE(dao.ConexaoIniciada());
-    // The keys before the failing one were committed one by one.
-    EXPECT_EQ(rows().size(), 11u);
+    // The keys before the failing one (the first creation stamp) were committed one by one.
+    EXPECT_EQ(rows().size(), 15u);
 }
 
 TEST_F(BaseDaoTest, UnopenableDatabaseGivesItsOwnMessage) {
@@ -175,9 +177,9 @@ TEST_F(BaseDaoTest, LoadReadsEveryKindOfValue) {
     EXPECT_EQ(cfg->DataInicioSincronizacao, 0);
     EXPECT_EQ(cfg->DataUltimoLogAcesso, 0);
     EXPECT_EQ(cfg->DataUltimaAtualizacaoConfiguracao, 0);  // "0" is a time alone on day 0
-    EXPECT_DOUBLE_EQ(cfg->UltimaAlteracaoPedidoVendas, creation);
+    EXPECT_EQ(cfg->UltimaAlteracaoPedidoVendas, 0);
     EXPECT_DOUBLE_EQ(cfg->UltimaAlteracaoOpcaoPagamento, creation);
-    EXPECT_DOUBLE_EQ(cfg->UltimaAlteracaoClientes, creation);
+    EXPECT_EQ(cfg->UltimaAlteracaoClientes, 0);
     EXPECT_DOUBLE_EQ(cfg->UltimaAlteracaoInformacaoPag, creation);
 
     struct Case {
@@ -334,7 +336,7 @@ TEST_F(BaseDaoTest, EachCompanyKeepsItsOwnSyncStateAndThePlainKeysGoOnlyToTheirO
     empresa(a, "00000000000000a1");
     EXPECT_EQ(carrega(), 0);
     EXPECT_EQ(valueOf(TBaseDAO::kDonaDasChavesSemEscopo), "00000000000000a1");
-    EXPECT_EQ(valueOf("UltimaAlteracaoClientes#00000000000000a1"), kCreationStamp);
+    EXPECT_EQ(valueOf("UltimaAlteracaoOpcaoPagamento#00000000000000a1"), kCreationStamp);
     grava("90");
     empresa(b, "00000000000000b2");
     EXPECT_EQ(carrega(), 0) << "another company does not start from the first one's watermark";

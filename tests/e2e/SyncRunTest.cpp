@@ -18,6 +18,7 @@
 #include "support/SqlCheck.h"
 #include "support/SyncRun.h"
 #include "support/TempDir.h"
+#include "sync/untClientesEndPoint.h"
 
 namespace orbelo {
 namespace {
@@ -132,9 +133,9 @@ TEST_F(SyncRunTest, ProductRefusedAsInvalidPrintsItsLineAndTheLaterStepsStillRun
     const auto entradas = log();
     ASSERT_EQ(entradas.size(), 1u);
     EXPECT_TRUE(contem(entradas[0],
-                       "1 registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram "
-                       "ignorados nesta execução (PRODUTOS: 1); o motivo de cada um está na tabela "
-                       "ERROVALIDACAO"))
+                       "1 registro(s) do ERP não foram enviados à loja nesta execução (PRODUTOS: 1); o "
+                       "motivo de cada um está na tabela ERROVALIDACAO, e cada um volta a ser enviado "
+                       "quando for alterado no ERP."))
         << entradas[0];
     EXPECT_TRUE(std::regex_search(o.out, std::regex(R"(Erro ao Atualizar Produtos! \d{2}:\d{2}:\d{2}\n)")))
         << o.out;
@@ -150,10 +151,13 @@ TEST_F(SyncRunTest, ProductRefusedAsInvalidPrintsItsLineAndTheLaterStepsStillRun
 
 TEST_F(SyncRunTest, ACompanyWithoutWhatsAppSyncsProductsAndOrdersWithOneLogEntryNamingIt) {
     SqlCheck(erp).exec({"update DADOS3 set WHATSAPPFORCAVENDAWEB = null"});
-    // An order placed in the store after the run's starting point (the sync state it creates).
+    // An order placed in the store after the run's starting point (the store's clock when it first reads).
     sim.advanceClock(std::chrono::seconds(300));
+    const std::string depois = DataHoraLoja(LeDataHoraLoja(sim.nowText()) + 60.0 / 86400.0);
     sim.addRecord("orders",
                   {{"id", 9201},
+                   {"created", depois},
+                   {"modified", depois},
                    {"customer_id", "1"},
                    {"ProductsSold", {{{"product_id", "57"}, {"quantity", "1"}, {"price", "5.00"}}}}});
     const Outcome o = run();

@@ -33,32 +33,38 @@ TEST(EhFalhaPassageiraDoBanco, OnlyARowHeldByAnotherTransaction) {
 class RegistroIgnoradoTest : public test::ErpDatabaseTest {};
 
 TEST_F(RegistroIgnoradoTest, RecordsTheRowInATransactionOfItsOwnAndCountsIt) {
-    RegistraIgnorado("CLIENTES", 5002, "Cliente da loja: 5002" + std::string(60, '.'), std::string(600, 'm'));
-    RegistraIgnorado("CLIENTES", 5003, "Cliente da loja: 5003", "a data não lê");
-    RegistraIgnorado("PEDIDOVENDAS", 9102, "Pedido da loja: 9102", "o valor não lê");
+    RegistraIgnorado("CLIENTES", 5002, "Cliente da loja: 5002" + std::string(60, '.'), std::string(600, 'm'),
+                     TContagemIgnorado::Importacao);
+    RegistraIgnorado("CLIENTES", 5003, "Cliente da loja: 5003", "a data não lê", TContagemIgnorado::Importacao);
+    RegistraIgnorado("PEDIDOVENDAS", 9102, "Pedido da loja: 9102", "o valor não lê", TContagemIgnorado::Importacao);
+    RegistraIgnorado("PRODUTOS", 102, "Produto: 102", "nome inválido");
+    // A row with a log entry of its own is not counted.
+    RegistraIgnorado("PEDIDOVENDAS", 9103, "Pedido da loja não importado: 9103", "não está mais na loja",
+                     TContagemIgnorado::NaoConta);
 
     EXPECT_EQ(
         Rows("select TABELA, ID_TABELA, char_length(IDENTIFICACAO), char_length(MENSAGEM) from ERROVALIDACAO "
              "order by ID_ERROVALIDACAO"),
-        (std::vector<std::string>{"CLIENTES|5002|50|500", "CLIENTES|5003|21|13", "PEDIDOVENDAS|9102|20|14"}));
+        (std::vector<std::string>{"CLIENTES|5002|50|500", "CLIENTES|5003|21|13", "PEDIDOVENDAS|9102|20|14",
+                                  "PRODUTOS|102|12|13", "PEDIDOVENDAS|9103|34|21"}));
     EXPECT_FALSE(dm().transacaoAtiva());
-    EXPECT_EQ(dm().Resumo.totalIgnorados(), 3);
-    const auto entradas = dm().Resumo.entradasDoLog();
-    ASSERT_EQ(entradas.size(), 1u);
-    EXPECT_EQ(entradas[0].rfind(
-                  "3 registro(s) recusado(s) pela loja ou não gravado(s) no ERP foram ignorados nesta "
-                  "execução (CLIENTES: 2, PEDIDOVENDAS: 1); o motivo de cada um está na tabela "
-                  "ERROVALIDACAO",
-                  0),
-              0u)
-        << entradas[0];
+    EXPECT_EQ(dm().Resumo.totalIgnorados(), 4);
+    // What each kind of record becomes is said apart: the ERP's goes again once changed, the store's is
+    // tried again by the next runs.
+    EXPECT_EQ(dm().Resumo.entradasDoLog(),
+              std::vector<std::string>{
+                  "1 registro(s) do ERP não foram enviados à loja nesta execução (PRODUTOS: 1); o motivo de cada "
+                  "um está na tabela ERROVALIDACAO, e cada um volta a ser enviado quando for alterado no ERP. 3 "
+                  "registro(s) da loja não foram gravados no ERP nesta execução (CLIENTES: 2, PEDIDOVENDAS: 1); o "
+                  "motivo de cada um está na tabela ERROVALIDACAO, e as próximas execuções os tentam de novo por "
+                  "30 dias."});
 
     // A write in progress is neither joined nor cancelled: nothing recorded, nothing counted.
     dm().iniciaTransacao();
     EXPECT_THROW(RegistraIgnorado("CLIENTES", 1, "x", "y"), std::exception);
     EXPECT_TRUE(dm().transacaoAtiva());
     dm().cancelaTransacao();
-    EXPECT_EQ(dm().Resumo.totalIgnorados(), 3);
+    EXPECT_EQ(dm().Resumo.totalIgnorados(), 4);
 }
 
 }  // namespace

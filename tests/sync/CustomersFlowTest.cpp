@@ -13,6 +13,7 @@
 #include "core/Format.h"
 #include "db/FbDatabase.h"
 #include "db/untEscritasProprias.h"
+#include "support/ProgramRun.h"
 #include "support/SyncRun.h"
 #include "support/ProgramRun.h"
 #include "sync/untClientesEndPoint.h"
@@ -595,6 +596,71 @@ TEST_F(ClientesImportacaoTest, ACustomerTheErpCannotHoldIsSetAsideAndTheOthersCo
     proximaExecucao();
     EXPECT_TRUE(importa());
     EXPECT_EQ(erp.scalar("select count(*) from ERROVALIDACAO"), "2");
+}
+
+// A customer set aside is read again by its id on each later run: imported once it can be; given up on
+// (one log entry, one row) when the store no longer has it, or when it is still refused 30 days on.
+TEST_F(ClientesImportacaoTest, ACustomerSetAsideIsTriedAgainByItsIdUntilItComesInOrIsGivenUp) {
+    const auto estado = [&](long long id, const std::string& uf) {
+        json st = run.sim.state();
+        for (auto& c : st["customers"])
+            if (c["id"] == id) c["state"] = uf;
+        run.sim.loadState(st);
+    };
+    const long long corrigido = cliente("Corrigido", "2026-12-13 11:00:00",
+                                        {{"cpf", "11111111111"}, {"type", "0"}, {"state", "Sao Paulo"}})["id"];
+    const long long apagado = cliente("Apagado", "2026-12-13 11:00:01",
+                                      {{"cpf", "22222222222"}, {"type", "0"}, {"state", "Sao Paulo"}})["id"];
+    const long long teimoso = cliente("Teimoso", "2026-12-13 11:00:02",
+                                      {{"cpf", "33333333333"}, {"type", "0"}, {"state", "Sao Paulo"}})["id"];
+    EXPECT_TRUE(importa());
+    SqlCheck erp(run.erpPath);
+    EXPECT_EQ(erp.scalar("select count(*) from ERROVALIDACAO"), "3");
+
+    // The shopper corrects the state; another customer is deleted in the store.
+    estado(corrigido, "SP");
+    json st = run.sim.state();
+    auto& lista = st["customers"];
+    for (auto it = lista.begin(); it != lista.end(); ++it)
+        if ((*it)["id"] == apagado) {
+            lista.erase(it);
+            break;
+        }
+    run.sim.loadState(st);
+    proximaExecucao();
+    DataModule1().Resumo.limpa();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(importados(), (std::vector<std::vector<std::string>>{{std::to_string(corrigido), "Corrigido"}}));
+    const std::string fim = "O cliente " + std::to_string(apagado) + " da loja não está mais na loja (a loja "
+                            "respondeu 404 ao pedir o cliente " + std::to_string(apagado) +
+                            ") e não será mais tentado.";
+    EXPECT_EQ(erp.rows("select ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO where ID_ERROVALIDACAO > 3"),
+              (std::vector<std::vector<std::string>>{
+                  {std::to_string(apagado), "Cliente da loja não importado: " + std::to_string(apagado), fim}}));
+    EXPECT_EQ(test::LogMessages(run.pasta / "log.txt"), std::vector<std::string>{fim});
+    EXPECT_TRUE(DataModule1().Resumo.vazio()) << "nothing new set aside";
+
+    // 30 days on, the one still refused has its last attempt and is given up on; then nothing is read.
+    run.relogio.advanceSeconds(31 * 86400.0);
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    const auto ultimo = erp.rows("select IDENTIFICACAO, MENSAGEM from ERROVALIDACAO where ID_ERROVALIDACAO > 4");
+    ASSERT_EQ(ultimo.size(), 1u);
+    EXPECT_EQ(ultimo[0][0], "Cliente da loja não importado: " + std::to_string(teimoso));
+    EXPECT_EQ(ultimo[0][1].rfind("O cliente " + std::to_string(teimoso) +
+                                     " da loja não pôde ser importado em 30 dias de tentativas e não será mais "
+                                     "tentado; se for o caso, cadastre-o no ERP à mão (um pedido dele na loja faz "
+                                     "com que seja lido de novo). Último motivo: TClientesBaseDAO.salvar",
+                                 0),
+              0u)
+        << ultimo[0][1];
+    // Listed again (the newest customer's second is always listed again), it is not recorded again.
+    proximaExecucao();
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(erp.scalar("select count(*) from ERROVALIDACAO"), "5");
+
+    EXPECT_EQ(erp.scalar("select count(*) from CLIENTES where ID_INTEGRACAOTERCEIROS = " + std::to_string(corrigido)),
+              "1");
 }
 
 TEST_F(ClientesImportacaoTest, AnAnswerThatIsNotAListEndsTheStep) {

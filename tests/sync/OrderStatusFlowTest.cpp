@@ -146,19 +146,34 @@ TEST_F(OrderStatusFlowTest, AWaitLeftByARefusalPausesOnceInMilliseconds) {
     EXPECT_EQ(config().TempoAtePermitirNovamente, 0);
 }
 
-TEST_F(OrderStatusFlowTest, AnOrderWithoutStoreIdStopsTheFlowWithTheWatermarkDetails) {
+TEST_F(OrderStatusFlowTest, AnOrderWithoutStoreIdIsRecordedOnceAndTheOthersGo) {
     {
         // Its counter moves past the others: it comes last.
         SqlCheck erp(run.erpPath);
-        erp.exec({"update PEDIDOVENDAS set ID_INTEGRACAOTERCEIROS = 0 where ID_PEDIDOVENDA = 203"});
+        erp.exec({"update PEDIDOVENDAS set ID_INTEGRACAOTERCEIROS = 0 where ID_PEDIDOVENDA = 203",
+                  "update PEDIDOVENDAS set STATUS = 'F' where ID_PEDIDOVENDA = 204"});
     }
-    const std::string antes = run.chave("UltimaAtualizacaoPedidoVenda");
-    EXPECT_EQ(SyncRun::mensagemDe([&] { atualiza(); }),
-              "Não é permitido o envio de novos pedidos de venda para a API de integração Orbelo. "
-              "(UltimaAtualizacaoPedidoVenda: " +
-                  contador(204) + " | 2 (PedidoVendas enviado em 0 segundos)");
+    EXPECT_TRUE(atualiza());
+    const auto r = enviados();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].path, "/web_api/orders/4711");
+    EXPECT_EQ(r[1].path, "/web_api/orders/4713");
+    // The watermark passes it: it is read again only once the ERP changes it.
+    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), contador(204));
+    const std::string motivo =
+        "Não é permitido o envio de novos pedidos de venda para a API de integração Orbelo.";
+    const auto registrados = [&] {
+        return SqlCheck(run.erpPath).rows("select TABELA, ID_TABELA, IDENTIFICACAO, MENSAGEM from ERROVALIDACAO");
+    };
+    EXPECT_EQ(registrados(), (std::vector<std::vector<std::string>>{{"PEDIDOVENDAS", "203", "Pedido: 4712", motivo}}));
+    EXPECT_NE(run.console().find("Pedido 4712: " + motivo), std::string::npos);
+
+    // Changed again without a store id: still one row.
+    SqlCheck(run.erpPath).exec({"update PEDIDOVENDAS set STATUS = 'S' where ID_PEDIDOVENDA = 203"});
+    DataModule1().carregaConfigBaseCel();
+    EXPECT_TRUE(atualiza());
+    EXPECT_EQ(registrados().size(), 1u);
     EXPECT_EQ(enviados().size(), 2u);
-    EXPECT_EQ(run.chave("UltimaAtualizacaoPedidoVenda"), antes);
 }
 
 TEST_F(OrderStatusFlowTest, AFailedSendStopsTheFlowWithTheElapsedTime) {

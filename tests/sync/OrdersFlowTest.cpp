@@ -181,8 +181,7 @@ TEST_F(OrdersFlowTest, StoreOrdersAreImportedWithTheirItemsAndTheErpDefaults) {
         EXPECT_NE(console.find(linha), std::string::npos) << linha;
 
     // The change-time text stays empty; the watermark is the second before the last order's own time.
-    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", ""},
-                                        {"UltimaAlteracaoIntegracao", ""},
+    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoIntegracao", ""},
                                         {"UltimaAlteracaoPedidoVendas", "13/12/2026 11:00:19"}}));
     EXPECT_FALSE(DataModule1().transacaoAtiva());
 }
@@ -284,10 +283,8 @@ TEST_F(OrdersFlowTest, ASecondPageStartsAtTheLastListedOrdersOwnSecond) {
     EXPECT_EQ(importados(), (Linhas{{"9001", "2"}, {"9002", "2"}, {"9003", "2"}}));
     // After the first page the watermark stood where the second began; after the last, the second before
     // the last order's own time.
-    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoPedidoVendas", ""},
-                                        {"UltimaAlteracaoIntegracao", ""},
+    EXPECT_EQ(chavesGravadas(), (Linhas{{"UltimaAlteracaoIntegracao", ""},
                                         {"UltimaAlteracaoPedidoVendas", "13/12/2026 11:00:29"},
-                                        {"UltimaAlteracaoPedidoVendas", ""},
                                         {"UltimaAlteracaoIntegracao", ""},
                                         {"UltimaAlteracaoPedidoVendas", "13/12/2026 11:00:29"}}));
 }
@@ -370,6 +367,52 @@ TEST_F(OrdersFlowTest, TheRunsFirstListStartsFromTheOrdersOwnTime) {
     EXPECT_EQ(importados(), (Linhas{{"9001", "2"}}));
 }
 
+// A flow that has never read the store starts from the start date chosen in the configuration window,
+// else from the store's own clock (the Date header of its answers), never from this machine's.
+TEST_F(OrdersFlowTest, AFlowThatNeverReadStartsFromTheStartDateElseFromTheStoresClock) {
+    config().UltimaAlteracaoPedidoVendas = 0;
+    config().DataInicioSincronizacao = EncodeDate(2026, 12, 1);
+    pedido(9001, "2026-11-30 23:59:59");
+    pedido(9002, "2026-12-01 00:00:00");
+    EXPECT_TRUE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"2026-12-01 00:00:00"}));
+    EXPECT_EQ(importados(), (Linhas{{"9002", "2"}}));
+
+    // No start date, and no answer of the store in this run yet: a list that asks for nothing tells the
+    // store's time.
+    config().UltimaAlteracaoPedidoVendas = 0;
+    config().DataInicioSincronizacao = 0;
+    config().HoraDaLoja = 0;
+    run.sim.clearRequests();
+    const std::string antes = run.sim.nowText();
+    EXPECT_TRUE(importa());
+    const std::string depois = run.sim.nowText();
+    const auto f = filtros();
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0], "9999-12-31 23:59:59");
+    EXPECT_LE(antes, f[1]);
+    EXPECT_LE(f[1], depois);
+
+    // A store that tells no time, with no start date: the step says what to do and reads nothing.
+    config().UltimaAlteracaoPedidoVendas = 0;
+    config().HoraDaLoja = 0;
+    sim::Fault semData;
+    semData.method = "GET";
+    semData.serve = true;
+    semData.times = 10;
+    semData.headers = {{"Date", std::nullopt}};
+    run.sim.addFault(semData);
+    run.sim.clearRequests();
+    DataModule1().Resumo.limpa();
+    EXPECT_FALSE(importa());
+    EXPECT_EQ(filtros(), (std::vector<std::string>{"9999-12-31 23:59:59"}));
+    EXPECT_EQ(DataModule1().Resumo.entradasDoLog(),
+              std::vector<std::string>{
+                  "TPedidoVendasService.doGetPedidosVendas: a loja não informou a sua hora (cabeçalho Date) e não "
+                  "foi escolhida a data de início da sincronização; escolha-a na janela de configuração "
+                  "(IntegracaoOrbelo -c) para que os registros da loja sejam lidos."});
+}
+
 TEST_F(OrdersFlowTest, WithUsarEmpresaClienteAnOrderTakesItsCustomersCompany) {
     config().UsarEmpresaCliente = 1;
     {
@@ -385,11 +428,13 @@ TEST_F(OrdersFlowTest, WithUsarEmpresaClienteAnOrderTakesItsCustomersCompany) {
         erp("select ID_INTEGRACAOTERCEIROS, ID_CLIENTE, ID_EMPRESA from PEDIDOVENDAS where ID_PEDIDOVENDA > "
             "204 order by 1"),
         (Linhas{{"9001", "2", "7"}, {"9002", "5", "1"}}));
-    // A customer the ERP does not know: never an order without its customer.
-    EXPECT_EQ(erp("select ID_TABELA, MENSAGEM from ERROVALIDACAO"),
-              (Linhas{{"9003",
-                       "o cliente 999 da loja não está no ERP; o pedido será tentado de novo nas "
-                       "próximas execuções."}}));
+    // A customer the ERP does not know is asked of the store; one the store does not have either is set
+    // aside, and so is its order: never an order without its customer.
+    EXPECT_EQ(erp("select IDENTIFICACAO, MENSAGEM from ERROVALIDACAO order by ID_ERROVALIDACAO"),
+              (Linhas{{"Cliente da loja: 999", "a loja respondeu 404 ao pedir o cliente 999"},
+                      {"Pedido da loja: 9003",
+                       "o cliente 999 da loja não está no ERP e não pôde ser importado (a loja respondeu 404 ao "
+                       "pedir o cliente 999); o pedido será tentado de novo nas próximas execuções."}}));
 }
 
 // An item whose product the ERP does not know (store id 0 included, though an ERP product carries 0) is

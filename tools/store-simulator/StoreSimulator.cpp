@@ -212,6 +212,20 @@ std::string formatTime(TimePoint tp) {
     return buf;
 }
 
+// The Date header of an answer: "Sun, 06 Nov 1994 08:49:37 GMT".
+std::string httpDate(TimePoint tp) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t t = SysClock::to_time_t(tp);
+    std::tm g{};
+    gmtime_r(&t, &g);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[g.tm_wday], g.tm_mday,
+                  kMonths[g.tm_mon], g.tm_year + 1900, g.tm_hour, g.tm_min, g.tm_sec);
+    return buf;
+}
+
 struct TimeFields {
     int year, month, day, hour = 0, minute = 0, second = 0;
 };
@@ -1250,9 +1264,11 @@ struct StoreSimulator::Impl {
         }
         log[index].status = answer.status;
         writeLogLine(log[index]);
+        const std::string date = httpDate(now());
         lock.unlock();
 
         res.status = answer.status;
+        res.set_header("Date", date);
         for (const auto& [k, v] : answer.headers) res.set_header(k, v);
         if (fault && fault->cut) {
             // The length of the whole body is announced; the provider sends part of it and fails, which
