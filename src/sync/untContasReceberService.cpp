@@ -27,9 +27,6 @@ const TParametrosEntrada kEntradaPagamentos{
     kRotuloPagamentoDaLoja,
 };
 
-// How long after its creation in the store a payment set aside is listed again.
-constexpr double kDiasParaTentarDeNovo = 30.0;
-
 // What the operator is told of a payment set aside that is not tried again.
 std::string MensagemDesistencia(const TContasreceber& conta) {
     return "O pagamento " + std::to_string(conta.Id_integracaoterceiros) + " da loja (pedido " +

@@ -116,7 +116,7 @@ TEST_F(IdentidadeEmpresaTest, TheSameDatabaseUnderAnotherSpellingOfItsPathKeepsI
     ASSERT_EQ(id.size(), 16u) << id;
     const Chaves antes = chaves(central);
     const Chaves marcas = doEscopo(antes, id);
-    ASSERT_EQ(marcas.size(), 17u);
+    ASSERT_EQ(marcas.size(), 18u);
     ASSERT_NE(marcas.at("UltimaAtualizacaoProdutos"), "0");
 
     fs::create_symlink(erp, root.path() / "link-da-empresa.fdb");
@@ -281,7 +281,7 @@ TEST_F(IdentidadeNoServidorTest, AMoveFromPathNamedKeysKilledHalfwayIsFinishedBy
     erpServer().exec({"update INTEGRACAOEMPRESA set IDENTIDADE = '" + id + "'"});
     notasPeloCaminho(idAntiga, base);
     const Chaves antigas = doEscopo(chavesServer(), doCaminho);
-    ASSERT_EQ(antigas.size(), 17u);
+    ASSERT_EQ(antigas.size(), 18u);
 
     sim.clearRequests();
     {

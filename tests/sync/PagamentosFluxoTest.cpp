@@ -104,6 +104,7 @@ TEST_F(FluxoTeste, PaymentOptionsThatLeftTheWebArePostedInOneBatchWithoutMovingT
 // The store's payment methods (imported, named by orders and payments) and the store's payments that
 // options are sent as are two kinds of id: one of each with the same number live side by side.
 TEST_F(FluxoTeste, AStoreMethodWithTheIdOfAPaymentSentIsImportedAndNeverUpdatesThatPayment) {
+    sim.setExtras({false, false, false, true});  // a payment option is updated by a PUT on its payment, an extra
     sim.addRecord("payments", {{"id", 12}, {"method", "Boleto"}});
     config().UltimaAtualizacaoOpcaoPagamento = 0;
     EXPECT_TRUE(TOpcaoPagamentoService().doEnviar());
