@@ -28,10 +28,10 @@ constexpr const char* kCampos =
     "pv.id_integracaoterceiros as Id_pvterceiros,nf.ULTIMAATUALIZACAO";
 // The empty text literal is written with double quotes, a text literal in SQL dialect 1.
 constexpr const char* kCondicaoAcima =
-    "nf.ULTIMAATUALIZACAO > :pUltimaAtualizacao and pv.id_integracaoterceiros is not null and "
+    "nf.ULTIMAATUALIZACAO > :pUltimaAtualizacao and pv.id_integracaoterceiros > 0 and "
     "nf.numeropedido <> \"\"";
 constexpr const char* kCondicaoDesde =
-    "nf.ULTIMAATUALIZACAO >= :pUltimaAtualizacao and pv.id_integracaoterceiros is not null and "
+    "nf.ULTIMAATUALIZACAO >= :pUltimaAtualizacao and pv.id_integracaoterceiros > 0 and "
     "nf.numeropedido <> \"\"";
 
 }  // namespace

@@ -93,6 +93,20 @@ TEST_F(FluxoTeste, AnInvoiceGoesAsOneRequestWithOneEntryPerItem) {
     EXPECT_EQ(corpo(enviados[0])["ProductCfop"].size(), 2u);
 }
 
+// An ERP order whose store id is 0 is no store order: its invoice is not posted to "/orders/0", which
+// the store would answer with 404 and so end the step before the invoices after it.
+TEST_F(FluxoTeste, AnInvoiceOfAnOrderWithStoreIdZeroIsNotSent) {
+    erp->exec({"update PEDIDOVENDAS set ID_INTEGRACAOTERCEIROS = 0 where ID_PEDIDOVENDA in (select v.ID_PEDIDOVENDA "
+               "from VENDAS v join NOTAFISCAL nf on v.NOTAFISCAL = nf.NUMERONOTA where nf.ID_NOTAFISCAL = 302)",
+               "update NOTAFISCAL set NUMEROPEDIDO = '88' where ID_NOTAFISCAL = 302"});
+    config().UltimaAtualizacaoNotaFiscal = 0;
+    EXPECT_TRUE(TNotaFiscalService().doEnviar());
+    const auto enviados = pedidos("/web_api/orders");
+    ASSERT_EQ(enviados.size(), 1u);
+    EXPECT_EQ(enviados[0].method + " " + enviados[0].target,
+              "POST /web_api/orders/4711/invoices?access_token=" + token());
+}
+
 TEST_F(FluxoTeste, AnInvoiceOfTwoStoreOrdersGoesToEachOrderWithItsOwnItems) {
     // Invoice 301 (number 1001) also covers the sale of store order 4713.
     sim.addRecord("orders", {{"id", 4713}});
