@@ -1,5 +1,8 @@
 #include "persistence/RegistroIgnorado.h"
 
+#include <optional>
+#include <utility>
+
 #include "core/Clock.h"
 #include "core/Format.h"
 #include "db/FDRavikQuery.h"
@@ -87,28 +90,33 @@ std::string ComoGravado(const std::string& texto, int maximo) {
 
 }  // namespace
 
-bool JaRegistrado(const std::string& tabela, int32_t id, const std::string& identificacao,
-                  const std::string& mensagem) {
+namespace {
+
+// The identification and message of the newest ERROVALIDACAO row of one record, if it has any.
+std::optional<std::pair<std::string, std::string>> UltimoRegistro(const std::string& tabela, int32_t id) {
     db::TFDRavikQuery q(DataModule1().FDConnection);
     q.SQL.Add("select first 1 IDENTIFICACAO, MENSAGEM from ERROVALIDACAO");
     q.SQL.Add("where TABELA = :pTabela and ID_TABELA = :pId order by ID_ERROVALIDACAO desc");
     q.ParamByName("pTabela").SetString(tabela);
     q.ParamByName("pId").SetInteger(id);
     q.Open();
-    if (q.IsEmpty()) return false;
-    return Trim(q.Fields(0).AsString()) == ComoGravado(identificacao, kMaxIdentificacao) &&
-           Trim(q.Fields(1).AsString()) == ComoGravado(mensagem, kMaxMensagem);
+    if (q.IsEmpty()) return std::nullopt;
+    return std::make_pair(Trim(q.Fields(0).AsString()), Trim(q.Fields(1).AsString()));
+}
+
+}  // namespace
+
+bool JaRegistrado(const std::string& tabela, int32_t id, const std::string& identificacao,
+                  const std::string& mensagem) {
+    const auto ultimo = UltimoRegistro(tabela, id);
+    return ultimo && ultimo->first == ComoGravado(identificacao, kMaxIdentificacao) &&
+           ultimo->second == ComoGravado(mensagem, kMaxMensagem);
 }
 
 bool JaEncerradoPeloMesmoMotivo(const std::string& tabela, int32_t id, const std::string& mensagem) {
-    db::TFDRavikQuery q(DataModule1().FDConnection);
-    q.SQL.Add("select first 1 MENSAGEM from ERROVALIDACAO");
-    q.SQL.Add("where TABELA = :pTabela and ID_TABELA = :pId order by ID_ERROVALIDACAO desc");
-    q.ParamByName("pTabela").SetString(tabela);
-    q.ParamByName("pId").SetInteger(id);
-    q.Open();
-    if (q.IsEmpty()) return false;
-    const std::string guardada = Trim(q.Fields(0).AsString());
+    const auto ultimo = UltimoRegistro(tabela, id);
+    if (!ultimo) return false;
+    const std::string guardada = ultimo->second;
     static const std::string kMotivo = "Último motivo: ";
     const size_t onde = guardada.find(kMotivo);
     if (onde == std::string::npos) return false;
