@@ -31,13 +31,14 @@ void SynchronisationSteps(ProgramContext& context) {
     dm.conectaBD();
     const NotasDaBase notas = LeNotasDaBase();
     dm.AtualizaBDRavik();
-    // Store ids that an earlier run received but could not write into the ERP, before anything is sent.
-    TIdsLojaPendentes::aplicaPendentes();
     dm.carregaConfigBaseCel();
     dm.carregaConfigCelSig();
     WriteLine("Enviando para: " + Settings::StoreUrl() + "/web_api");
     // A company database restored from a backup takes the watermarks back with it.
     ConfereBaseRestaurada(notas);
+    // Store ids that an earlier run received but could not write into the ERP, before anything is sent
+    // (after the restore check, which keeps those whose keys a restored database may have given again).
+    TIdsLojaPendentes::aplicaPendentes();
     dm.doLogarOrbeloCorp();
     context.Principal.doInicia();
     AnotaHorizonteDoCiclo();

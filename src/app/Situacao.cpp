@@ -17,6 +17,7 @@
 #include "db/FDRavikQuery.h"
 #include "db/FbDatabase.h"
 #include "db/untBaseDao.h"
+#include "db/untEstadoPrograma.h"
 #include "db/untIdsLojaPendentes.h"
 #include "db/untIdentidadeEmpresa.h"
 #include "platform/LockProbe.h"
@@ -210,7 +211,7 @@ int RelatorioSituacao(std::ostream& out) {
         try {
             CriacoesPendentes(out, base);
         } catch (const std::exception& e) {
-            out << "  não foi possível ler " << TIdsLojaPendentes::kArquivo << ": " << PrimeiraLinha(e.what()) << "\n";
+            out << "  não foi possível ler " << TEstadoPrograma::kArquivo << ": " << PrimeiraLinha(e.what()) << "\n";
         }
     }
 

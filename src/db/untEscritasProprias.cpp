@@ -1,20 +1,15 @@
 #include "db/untEscritasProprias.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <fstream>
 
 #include "core/Format.h"
 #include "core/ProgramFolder.h"
 #include "core/Text.h"
 #include "db/FDRavikQuery.h"
 #include "db/dm.h"
+#include "db/untEstadoPrograma.h"
 #include "db/untIdentidadeEmpresa.h"
-#include "platform/AtomicFile.h"
 
 namespace orbelo {
 
@@ -29,17 +24,9 @@ long long Agora() {
         .count();
 }
 
-std::string Caminho() {
-    return InProgramFolder(TEscritasProprias::kArquivo);
-}
-
 std::string Maiusculas(std::string texto) {
     for (char& c : texto) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return texto;
-}
-
-std::string Linha(const std::string& base, const std::string& tabela, int32_t contador, long long quando) {
-    return base + "\t" + tabela + "\t" + std::to_string(contador) + "\t" + std::to_string(quando) + "\n";
 }
 
 }  // namespace
@@ -49,79 +36,40 @@ void TEscritasProprias::carrega() {
     FLido = true;
     const std::string caminho = DataModule1().Base;
     // Without a company database named in the settings there is nothing to keep between runs: the
-    // counters live in memory only and no file is left in the folder.
+    // counters live in memory only.
     if (caminho.empty()) return;
-    // The company database's identity names its lines, so that another spelling of its path finds them;
-    // lines named after the path as configured (before the identity was known) are its own too.
+    // The company database's identity names its notes, so that another spelling of its path finds them;
+    // notes named after the path as configured (before the identity was known) are its own too.
     FBase = NomeDaEmpresaNasNotas();
-    const long long limite = Agora() - kGuardaSegundos;
-    std::ifstream in(Caminho(), std::ios::binary);
-    std::string linha;
-    while (std::getline(in, linha)) {
-        const std::vector<std::string> campos = CamposDaLinha(linha);
-        // A line cut by a crash does not read and is dropped.
-        if (campos.size() != 4) continue;
-        int32_t contador = 0;
-        int64_t quando = 0;
-        if (!TryStrToInt(campos[2], contador) || !TryStrToInt64(campos[3], quando) || quando < limite)
-            continue;
-        if (campos[0] != FBase && campos[0] != caminho) {
-            FOutras.push_back(linha + "\n");
-            continue;
-        }
-        FContadores[contador] = {campos[1], quando};
-    }
-}
-
-TEscritasProprias::~TEscritasProprias() {
-    fechaArquivo();
-}
-
-void TEscritasProprias::fechaArquivo() {
-    if (FArquivo < 0) return;
-    ::close(FArquivo);
-    FArquivo = -1;
-}
-
-bool TEscritasProprias::grava() {
-    if (FBase.empty()) return true;
-    std::string texto;
-    for (const std::string& linha : FOutras) texto += linha;
-    for (const auto& [contador, e] : FContadores) texto += Linha(FBase, e.tabela, contador, e.quando);
-    // The file is replaced: later lines go to the new one.
-    fechaArquivo();
     try {
-        if (texto.empty())
-            ::unlink(Caminho().c_str());
-        else
-            platform::ReplaceFileAtomically(Caminho(), texto, 0600);
+        TEstadoPrograma& estado = TEstadoPrograma::daPasta();
+        TEstadoPrograma::Comando(estado, "delete from escritas_proprias where quando < ?")
+            .liga(1, int64_t{Agora() - kGuardaSegundos})
+            .executa();
+        TEstadoPrograma::Comando c(estado,
+                                   "select contador, tabela, quando from escritas_proprias where base in (?, ?)");
+        c.liga(1, FBase).liga(2, caminho);
+        while (c.passo()) FContadores[static_cast<int32_t>(c.inteiro(0))] = {c.texto(1), c.inteiro(2)};
     } catch (const std::exception&) {
-        // Counters left in the file are dropped later; nothing is lost.
-        return false;
+        // Without the notes those rows are only sent once more.
     }
-    return true;
 }
+
+TEscritasProprias::~TEscritasProprias() = default;
 
 void TEscritasProprias::anota(const std::string& tabela, int32_t contador) {
     carrega();
     const Entrada e{Maiusculas(tabela), Agora()};
     FContadores[contador] = e;
     if (FBase.empty()) return;
-    if (FArquivo < 0) {
-        FArquivo = ::open(Caminho().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (FArquivo < 0) return;
-    }
-    // One write per line: a line cut short would not read and is dropped by the next run.
-    const std::string linha = Linha(FBase, e.tabela, contador, e.quando);
-    size_t escrito = 0;
-    while (escrito < linha.size()) {
-        const ssize_t w = ::write(FArquivo, linha.data() + escrito, linha.size() - escrito);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            fechaArquivo();
-            return;
-        }
-        escrito += static_cast<size_t>(w);
+    try {
+        TEstadoPrograma::Comando(TEstadoPrograma::daPasta(),
+                                 "insert or replace into escritas_proprias (base, contador, tabela, quando) "
+                                 "values (?, ?, ?, ?)")
+            .liga(1, FBase).liga(2, int64_t{contador}).liga(3, e.tabela).liga(4, int64_t{e.quando})
+            .executa();
+    } catch (const std::exception&) {
+        // A note that cannot be written only costs an echo later.
     }
 }
 
@@ -147,24 +95,36 @@ TEscritasProprias& EscritasProprias() {
 void TEscritasProprias::esquece(const std::string& tabela, int32_t marca) {
     carrega();
     const std::string nome = Maiusculas(tabela);
-    bool mudou = false;
     for (auto it = FContadores.begin(); it != FContadores.end() && it->first <= marca;) {
-        if (it->second.tabela == nome) {
+        if (it->second.tabela == nome)
             it = FContadores.erase(it);
-            mudou = true;
-        } else {
+        else
             ++it;
-        }
     }
-    if (mudou) grava();
+    if (FBase.empty()) return;
+    try {
+        TEstadoPrograma::Comando(TEstadoPrograma::daPasta(),
+                                 "delete from escritas_proprias where base in (?, ?) and tabela = ? and contador <= ?")
+            .liga(1, FBase).liga(2, DataModule1().Base).liga(3, nome).liga(4, int64_t{marca})
+            .executa();
+    } catch (const std::exception&) {
+        // Counters left behind are dropped later; nothing is lost.
+    }
 }
 
 bool TEscritasProprias::esqueceAcima(int32_t contador) {
     carrega();
-    const auto acima = FContadores.upper_bound(contador);
-    if (acima == FContadores.end()) return true;
-    FContadores.erase(acima, FContadores.end());
-    return grava();
+    FContadores.erase(FContadores.upper_bound(contador), FContadores.end());
+    if (FBase.empty()) return true;
+    try {
+        TEstadoPrograma::Comando(TEstadoPrograma::daPasta(),
+                                 "delete from escritas_proprias where base in (?, ?) and contador > ?")
+            .liga(1, FBase).liga(2, DataModule1().Base).liga(3, int64_t{contador})
+            .executa();
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orbelo

@@ -9,10 +9,10 @@
 // it: any later change in the ERP gives it another counter, and the row goes out.
 //
 // The counters outlive the run, since a watermark held back by the horizon of the change counters
-// (untHorizonteContadores.h) reads the same rows again in later runs: one file in the program folder,
-// "IntegracaoOrbelo.proprios", one line per counter, "<company database>\t<TABLE>\t<counter>\t<seconds
-// since 1970>". A counter is dropped once the flow of its table has moved its watermark past it, or after
-// 30 days. Losing the file costs no data: those rows are only sent once more.
+// (untHorizonteContadores.h) reads the same rows again in later runs: they are kept in the program's own
+// state (db/untEstadoPrograma.h, table escritas_proprias: company, counter, table, seconds since 1970),
+// each committed as it is noted. A counter is dropped once the flow of its table has moved its watermark
+// past it, or after 30 days. Losing them costs no data: those rows are only sent once more.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,16 +22,13 @@ namespace orbelo {
 
 class TEscritasProprias {
 public:
-    static constexpr const char* kArquivo = "IntegracaoOrbelo.proprios";
-
     TEscritasProprias() = default;
     ~TEscritasProprias();
     TEscritasProprias(const TEscritasProprias&) = delete;
     TEscritasProprias& operator=(const TEscritasProprias&) = delete;
 
-    // The counter that an own write gave to a row of `tabela` (appended to the file at once, one write
-    // through a descriptor kept open for the run, so that a process killed right after it leaves the
-    // line in the file; a file that cannot be written only costs an echo later).
+    // The counter that an own write gave to a row of `tabela` (committed at once, so that a process killed
+    // right after it keeps it; a note that cannot be written only costs an echo later).
     void anota(const std::string& tabela, int32_t contador);
     // Reads and notes the counter of the row of `tabela` whose `colunaChave` is `chave`, on the context's
     // connection and transaction: called inside the transaction that wrote the row, before its commit,
@@ -39,7 +36,7 @@ public:
     void anotaLinha(const std::string& tabela, const std::string& colunaChave, int32_t chave);
     // Forgets every counter above `contador`, of every table: the company database went back to an
     // earlier state, and the generator hands those counters out again to the ERP's own changes. False
-    // when the file could not be rewritten (the counters would come back with the next run).
+    // when the notes could not be written (the counters would come back with the next run).
     bool esqueceAcima(int32_t contador);
     // Whether `contador` is one that an own write gave (counters come from one generator, so a counter
     // names one write in the whole database).
@@ -53,14 +50,10 @@ private:
         long long quando = 0;  // seconds since 1970
     };
     void carrega();
-    bool grava();  // false when the file could not be rewritten
-    void fechaArquivo();
 
     bool FLido = false;
-    std::string FBase;
+    std::string FBase;                       // the company's name in the notes (empty: kept in memory only)
     std::map<int32_t, Entrada> FContadores;  // of the context's company database
-    std::vector<std::string> FOutras;        // lines of other company databases, kept as they are
-    int FArquivo = -1;                       // the descriptor lines are appended through
 };
 
 // The context's notes (created with it on first use).

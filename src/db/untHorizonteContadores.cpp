@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Format.h"
 #include "core/Log.h"
@@ -22,132 +23,75 @@
 #include "db/dm.h"
 #include "db/untBaseDao.h"
 #include "db/untEscritasProprias.h"
-#include "platform/AtomicFile.h"
+#include "db/untEstadoPrograma.h"
+#include "db/untIdsLojaPendentes.h"
 
 namespace orbelo {
 
 namespace {
 
-constexpr const char* kArquivo = "IntegracaoOrbelo.contadores";
 // Samples older than this are dropped, except the newest of them (the value before a very long
 // transaction); passes run every few minutes.
 constexpr double kGuardaDias = 2.0;
-// Samples are appended; the file is rewritten without the old ones once it grows past this size.
-constexpr uintmax_t kTamanhoAntesDeLimpar = 512 * 1024;
 
 // The generator's value `valor`, read before transaction `transacao` began: every transaction numbered
 // above it began later and draws counters above `valor`. The server's time serves only to drop old
 // samples.
 struct Amostra {
-    std::string base;
     double quando = 0;  // server time, day count
     int64_t valor = 0;
     int64_t transacao = 0;
 };
 
-std::vector<Amostra> LeAmostras() {
+TEstadoPrograma& Estado() {
+    return TEstadoPrograma::daPasta();
+}
+
+std::vector<Amostra> LeAmostras(const std::string& base) {
     std::vector<Amostra> amostras;
-    std::ifstream in(InProgramFolder(kArquivo), std::ios::binary);
-    std::string linha;
-    while (std::getline(in, linha)) {
-        const size_t a = linha.find('\t');
-        const size_t b = a == std::string::npos ? a : linha.find('\t', a + 1);
-        const size_t c = b == std::string::npos ? b : linha.find('\t', b + 1);
-        // A line of three fields (an earlier version's, noted with its time only) says nothing of the
-        // transactions that began after it: it does not read.
-        if (c == std::string::npos) continue;
-        Amostra s;
-        s.base = linha.substr(0, a);
-        // Every field read whole: a line cut short by a crash (its last field cut, or run into the next
-        // line) does not read.
-        const std::string quando = linha.substr(a + 1, b - a - 1);
-        size_t lido = 0;
-        try {
-            s.quando = std::stod(quando, &lido);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (lido != quando.size() || quando.find_first_not_of("0123456789.") != std::string::npos) continue;
-        if (!TryStrToInt64(linha.substr(b + 1, c - b - 1), s.valor)) continue;
-        const std::string transacao = linha.substr(c + 1);
-        if (transacao.empty() || transacao.find_first_not_of("0123456789") != std::string::npos ||
-            !TryStrToInt64(transacao, s.transacao))
-            continue;
-        amostras.push_back(std::move(s));
-    }
+    TEstadoPrograma::Comando c(Estado(), "select quando, valor, transacao from amostras where base = ?");
+    c.liga(1, base);
+    while (c.passo()) amostras.push_back({c.real(0), c.inteiro(1), c.inteiro(2)});
     return amostras;
 }
 
-std::string LinhaDaAmostra(const Amostra& s) {
-    char numero[64];
-    std::snprintf(numero, sizeof numero, "%.9f", s.quando);
-    return s.base + "\t" + numero + "\t" + std::to_string(s.valor) + "\t" + std::to_string(s.transacao) + "\n";
-}
-
-// Rewrites the file with, per company database, the samples of the last days and the newest one before
-// them.
-void LimpaAmostras(double agora) {
-    const std::vector<Amostra> amostras = LeAmostras();
-    std::string texto;
-    for (const Amostra& s : amostras) {
-        bool antigaSuperada = false;
-        if (s.quando < agora - kGuardaDias) {
-            for (const Amostra& o : amostras)
-                if (o.base == s.base && o.quando < agora - kGuardaDias && o.quando > s.quando) antigaSuperada = true;
-        }
-        if (!antigaSuperada) texto += LinhaDaAmostra(s);
-    }
-    platform::ReplaceFileAtomically(InProgramFolder(kArquivo), texto, 0600);
-}
-
-// The value this process last noted per file and company database.
+// The value this process last noted per state file and company database.
 std::map<std::string, int64_t>& Anotados() {
     static std::map<std::string, int64_t> anotados;
     return anotados;
 }
 
-// Notes one sample: one line appended in one write, not flushed to disk. A sample lost in a crash only
-// makes a later horizon older (the watermark held longer); a line cut short does not read. A generator
-// that has not moved since this process last noted it adds nothing: a transaction that starts later
-// gets the same horizon from the earlier sample.
+// Notes one sample, and drops the samples of the company database older than the last days but the
+// newest of those. A sample lost in a crash only makes a later horizon older (the watermark held longer).
+// A generator that has not moved since this process last noted it adds nothing: a transaction that starts
+// later gets the same horizon from the earlier sample.
 void GuardaAmostra(const std::string& base, double agora, int64_t valor, int64_t transacao) {
-    const std::string caminho = InProgramFolder(kArquivo);
+    TEstadoPrograma& estado = Estado();
     std::map<std::string, int64_t>& anotados = Anotados();
-    const std::string chave = caminho + '\n' + base;
+    const std::string chave = estado.caminho() + '\n' + base;
     const auto anotado = anotados.find(chave);
     if (anotado != anotados.end() && anotado->second == valor) return;
-    const std::string linha = LinhaDaAmostra({base, agora, valor, transacao});
-    const int fd = ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    size_t escrito = 0;
-    while (escrito < linha.size()) {
-        const ssize_t w = ::write(fd, linha.data() + escrito, linha.size() - escrito);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        escrito += static_cast<size_t>(w);
-    }
-    ::close(fd);
-    if (escrito == linha.size()) anotados[chave] = valor;
-    std::error_code erro;
-    if (std::filesystem::file_size(caminho, erro) > kTamanhoAntesDeLimpar && !erro) LimpaAmostras(agora);
+    TEstadoPrograma::Transacao t(estado);
+    TEstadoPrograma::Comando(estado, "insert into amostras (base, quando, valor, transacao) values (?, ?, ?, ?)")
+        .liga(1, base).liga(2, agora).liga(3, valor).liga(4, transacao)
+        .executa();
+    TEstadoPrograma::Comando(estado,
+                             "delete from amostras where base = ?1 and quando < ?2 and quando < (select max(quando) "
+                             "from amostras where base = ?1 and quando < ?2)")
+        .liga(1, base).liga(2, agora - kGuardaDias)
+        .executa();
+    t.confirma();
+    anotados[chave] = valor;
 }
 
-// Drops the samples of `base` above `valor`. False when the file could not be rewritten.
+// Drops the samples of `base` above `valor`. False when the notes could not be written.
 bool EsqueceAmostrasAcima(const std::string& base, int64_t valor) {
-    const std::string caminho = InProgramFolder(kArquivo);
-    Anotados().erase(caminho + '\n' + base);
-    std::string texto;
-    bool mudou = false;
-    for (const Amostra& s : LeAmostras()) {
-        if (s.base == base && s.valor > valor) {
-            mudou = true;
-            continue;
-        }
-        texto += LinhaDaAmostra(s);
-    }
-    if (!mudou) return true;
     try {
-        platform::ReplaceFileAtomically(caminho, texto, 0600);
+        TEstadoPrograma& estado = Estado();
+        Anotados().erase(estado.caminho() + '\n' + base);
+        TEstadoPrograma::Comando(estado, "delete from amostras where base = ? and valor > ?")
+            .liga(1, base).liga(2, valor)
+            .executa();
     } catch (const std::exception&) {
         return false;
     }
@@ -155,38 +99,24 @@ bool EsqueceAmostrasAcima(const std::string& base, int64_t valor) {
 }
 
 constexpr const char* kChaveHorizonteDoCiclo = "HorizonteDoUltimoCiclo";
-// The program folder's copy of the last cycle's horizon: "<company database>\t<horizon>" per line.
-constexpr const char* kArquivoCiclo = "IntegracaoOrbelo.ciclo";
 
-std::map<std::string, int32_t> LeHorizontesDoCiclo() {
-    std::map<std::string, int32_t> horizontes;
-    std::ifstream in(InProgramFolder(kArquivoCiclo), std::ios::binary);
-    std::string linha;
-    while (std::getline(in, linha)) {
-        const size_t tab = linha.rfind('\t');
-        int32_t valor = 0;
-        // A line that does not read whole counts as none.
-        if (tab == std::string::npos || !TryStrToInt(linha.substr(tab + 1), valor)) continue;
-        horizontes[linha.substr(0, tab)] = valor;
-    }
-    return horizontes;
-}
-
-// The folder's note of `base` (0: none).
+// The program folder's note of the last cycle's horizon of `base` (0: none, or none readable).
 int32_t HorizonteAnotado(const std::string& base) {
-    const auto horizontes = LeHorizontesDoCiclo();
-    const auto anotado = horizontes.find(base);
-    return anotado == horizontes.end() ? 0 : std::max(anotado->second, 0);
+    try {
+        TEstadoPrograma::Comando c(Estado(), "select horizonte from ciclos where base = ?");
+        c.liga(1, base);
+        return c.passo() ? static_cast<int32_t>(std::max<int64_t>(c.inteiro(0), 0)) : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
-// Replaces the note of `base` (the other company databases' lines kept). False when it cannot be written.
+// Replaces the note of `base`. False when it cannot be written.
 bool GravaHorizonteDoCiclo(const std::string& base, int32_t valor) {
-    std::map<std::string, int32_t> horizontes = LeHorizontesDoCiclo();
-    horizontes[base] = valor;
-    std::string texto;
-    for (const auto& [b, v] : horizontes) texto += b + "\t" + std::to_string(v) + "\n";
     try {
-        platform::ReplaceFileAtomically(InProgramFolder(kArquivoCiclo), texto, 0600);
+        TEstadoPrograma::Comando(Estado(), "insert or replace into ciclos (base, horizonte) values (?, ?)")
+            .liga(1, base).liga(2, int64_t{valor})
+            .executa();
     } catch (const std::exception&) {
         return false;
     }
@@ -250,10 +180,24 @@ void ConfereBaseRestaurada(const NotasDaBase& notas) {
                         ? "o último ciclo anotado nela vai até o contador de alterações "
                         : "o contador de alterações dela está em ") +
         std::to_string(ate) + ", e a integração já tinha ido até o " + std::to_string(foi) + ". ";
-    // Whatever makes counters above `ate` look handled goes first, the watermarks next, the note last.
-    if (!EscritasProprias().esqueceAcima(ate) || !EsqueceAmostrasAcima(dm.Base, ate)) {
+    // Whatever makes counters above `ate` look handled goes first, the bindings of the records created in
+    // the store and the counters of the lost time next, the watermarks next, the note last.
+    bool anotado = EscritasProprias().esqueceAcima(ate) && EsqueceAmostrasAcima(dm.Base, ate);
+    if (anotado) {
+        try {
+            TIdsLojaPendentes::marcaVinculosParaConferir();
+            TEstadoPrograma::Comando(TEstadoPrograma::daPasta(),
+                                     "insert or replace into restauracoes (base, de, ate, quando) values (?, ?, ?, ?)")
+                .liga(1, dm.Base).liga(2, int64_t{ate})
+                .liga(3, std::clamp<int64_t>(std::min<int64_t>(gerador, foi), ate, INT32_MAX)).liga(4, double{Now()})
+                .executa();
+        } catch (const std::exception&) {
+            anotado = false;
+        }
+    }
+    if (!anotado) {
         const std::string texto = inicio + "As anotações da pasta do programa (" +
-                                  TEscritasProprias::kArquivo + ", " + kArquivo +
+                                  std::string(TEstadoPrograma::kArquivo) +
                                   ") não puderam ser regravadas; as marcas de sincronização ficam como estão "
                                   "até a próxima execução.";
         GravaLog(texto);
@@ -277,8 +221,10 @@ void ConfereBaseRestaurada(const NotasDaBase& notas) {
                        : "As marcas de sincronização voltam para " + std::to_string(ate) + " (eram " +
                              marcas + "): o que mudou na base depois disso é enviado à loja de novo.";
     const std::string texto = inicio + marcasDepois +
-                              " Registros criados na loja depois da cópia não têm mais o id da loja na base: se "
-                              "forem alterados, serão criados de novo na loja.";
+                              " Os ids da loja dos registros criados depois da cópia voltam para a base a partir "
+                              "das anotações do programa quando cada registro é enviado; um registro sem id da loja "
+                              "nem anotação que pode ter sido criado na loja depois da cópia fica separado (veja "
+                              "ERROVALIDACAO).";
     GravaLog(texto);
     WriteLine(texto);
 }
@@ -299,6 +245,13 @@ void AnotaHorizonteDoCiclo() {
         return;  // without this note a restore is recognised from the one before
     }
     GravaHorizonteDoCiclo(dm.Base, horizonte);
+}
+
+std::optional<JanelaRestaurada> JanelaDeRestauracao() {
+    TEstadoPrograma::Comando c(TEstadoPrograma::daPasta(), "select de, ate from restauracoes where base = ?");
+    c.liga(1, DataModule1().Base);
+    if (!c.passo()) return std::nullopt;
+    return JanelaRestaurada{static_cast<int32_t>(c.inteiro(0)), static_cast<int32_t>(c.inteiro(1))};
 }
 
 int32_t HorizonteDosContadores() {
@@ -347,8 +300,8 @@ int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base)
         int64_t horizonte = g;
         if (haEscritas && maisAntiga < eu) {
             horizonte = 0;
-            for (const Amostra& s : LeAmostras())
-                if (s.base == base && s.transacao < maisAntiga) horizonte = std::max(horizonte, s.valor);
+            for (const Amostra& s : LeAmostras(base))
+                if (s.transacao < maisAntiga) horizonte = std::max(horizonte, s.valor);
         }
         try {
             GuardaAmostra(base, agora, g, eu);

@@ -17,7 +17,7 @@
 //    starts afterwards draws counters above G);
 //  - otherwise the horizon is the generator's value read before the oldest of them began, found by
 //    transaction number, never by clock: each pass notes (G, the number of the transaction begun after
-//    reading it) in a small file in the program folder, one line per sample for the company database;
+//    reading it) in the program's own state (db/untEstadoPrograma.h), one sample per pass;
 //    every transaction numbered above a sample's began after its G was read and draws counters above
 //    it. With no sample that old, the horizon is 0 and the watermark stays where it is.
 // Rows above the horizon that a pass sent are sent again by the next pass (as updates), only while a
@@ -45,14 +45,16 @@ int32_t HorizonteDosContadores(db::Connection& conexao, const std::string& base)
 // the changes made before it did would never be sent.
 //
 // So the horizon at the end of each completed cycle is noted twice: in the company database
-// (INTEGRACAOESTADO), which goes back with it, and in the program folder ("IntegracaoOrbelo.ciclo", one
-// line per company database), beside the notes that hold counters of the agent's own. A company
+// (INTEGRACAOESTADO), which goes back with it, and in the program's own state (one note per company
+// database), beside the notes that hold counters of the agent's own. A company
 // database whose note is below the folder's went back; so did one whose generator is below the
 // folder's note or below a watermark (a backup from before the notes were kept), and then its
 // generator's value stands for its note.
 // ConfereBaseRestaurada (before the flows, with the sync state loaded) then forgets the agent's
 // own-write counters and the horizon samples above the company database's note (the generator gives
-// those counters again), takes every watermark above it back down to it, notes it in the folder, and
+// those counters again), marks the bindings of the records created in the store to be checked before
+// they are used and notes the counters the database holds above its note (JanelaDeRestauracao), takes
+// every watermark above it back down to it, notes it in the folder, and
 // says so in the log and on the console: the flows then send everything that changed since that
 // cycle, from the state the database is in now. A run stopped halfway finds the same and does what is
 // left. A failure to rewrite the notes leaves the watermarks alone (said in the log); a failure to
@@ -71,6 +73,16 @@ void ConfereBaseRestaurada(const NotasDaBase& notas);
 // At the end of a completed cycle: notes the horizon, company database first, when it moved past the
 // folder's note. A note that cannot be written is left for the next cycle.
 void AnotaHorizonteDoCiclo();
+
+// The counters of the restored company database above its own note, up to its generator when the restore
+// was found: a row still holding such a counter was there when the backup was restored, and its create
+// may have reached the store after the backup was taken.
+struct JanelaRestaurada {
+    int32_t de = 0;   // exclusive
+    int32_t ate = 0;  // inclusive
+};
+// The last restore's counters for the context's company database (none: no restore found).
+std::optional<JanelaRestaurada> JanelaDeRestauracao();
 
 // The watermark that a pass may keep: the last counter sent, held at the horizon, never below where the
 // pass started.

@@ -12,23 +12,25 @@
 // store's id into its ERP row, or by releasing it ("IntegracaoOrbelo --liberar <TABLE> <key>", libera)
 // so that it is created.
 //
-// One file in the program folder, "IntegracaoOrbelo.idsloja", one entry per line:
-// "<company database>\t<TABLE>\t<KEY COLUMN>\t<key>\t<store id>\t<dd/mm/yyyy hh:mm:ss>". Only the
-// entries of the company database of the run are looked at.
+// The entries live in the program's own state (db/untEstadoPrograma.h), table criacoes, one per record:
+// the company database (as written in the settings), the table, its key column and key, the target (the
+// store order of an invoice, whose store id lives on the sale that joins the two; 0 for every other kind),
+// the store id (or kCriacaoIncerta, kCriacaoSeparada), the time and the body the create was sent with.
+// Only the entries of the company database of the run are looked at.
 //
-// The file is read once and kept in memory while nobody else changes it (its identity, size and
-// modification time are checked before each use). Each entry is appended with one write through a
-// descriptor kept open, so a process killed right after it still leaves the entry in the file (the
-// system's page cache outlives the process). Entries whose rows hold their ids are forgotten at once
-// and dropped from the file in one atomic rewrite by descartaResolvidos: at the end of a pass, and after
-// the pending ids were applied at the start of a run. Whatever a killed run leaves behind is dropped by
-// the next run.
+// A write-ahead entry: before a create request leaves, the record is entered as of unknown outcome
+// (preparaCriacao). The store's id replaces it when the answer comes; the entry goes when the ERP row
+// holds the id, or when the store refused the create or the request surely did not reach it. A process
+// killed at any instant therefore leaves either nothing (no request went out) or an entry: a create of
+// unknown outcome that the next run never simply repeats.
 //
-// What is flushed to disk and when: an entry of unknown outcome at once; a known store id at the next
-// descartaResolvidos, not per record. A power cut in the moment between the store's answer and the ERP's
-// commit can cost that one id (the record would be created again); the same cut while the request is on
-// its way, a moment many times longer, costs the same whatever the journal does. A disk flush per create
-// would cost more than the create's own request and write-back for that small gain.
+// The store id of every record created is also kept as a binding (vinculos) for as long as the record
+// exists, with the body it was created with: after a company database is restored from a backup the
+// bindings are marked to be checked (marcaVinculosParaConferir), and the send of a record without a store
+// id takes it from there when the record is still the one created (vinculoAConferir).
+//
+// Each change is committed at once (in the operating system's hands when it returns); the disk flush
+// is batched at the end of each pass (descartaResolvidos).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,7 +45,16 @@ struct TIdLojaPendente {
     std::string tabela;
     std::string colunaChave;
     int32_t chave = 0;
+    int32_t alvo = 0;    // the store order of an invoice; 0 for every other kind
     int32_t idLoja = 0;  // kCriacaoIncerta, kCriacaoSeparada or the store's id
+    TDateTime quando = 0;
+    std::string corpo;   // the body of the create (empty when not known)
+};
+
+// The binding of a record created in the store.
+struct TVinculoLoja {
+    int32_t idLoja = 0;
+    std::string corpo;
     TDateTime quando = 0;
 };
 
@@ -53,26 +64,33 @@ inline constexpr int32_t kCriacaoSeparada = -1;
 
 class TIdsLojaPendentes {
 public:
-    static constexpr const char* kArquivo = "IntegracaoOrbelo.idsloja";
-
-    // Appends an entry for the company database of the context (one write, an entry of unknown outcome
-    // flushed to disk as well). Throws EInOutError when it cannot be written (then nothing may be written
-    // back either).
+    // Sets the entry of the record for the company database of the context (a known store id becomes
+    // its binding too, with the body of the entry). Throws EInOutError when it cannot be written (then
+    // nothing may be written back either).
     static void registra(const std::string& tabela, const std::string& colunaChave, int32_t chave,
-                         int32_t idLoja);
-    // The latest entry for the record, if any.
-    static std::optional<TIdLojaPendente> pendente(const std::string& tabela, int32_t chave);
-    // Forgets the entries of the record: its row holds its id, or the entry turned out void. The file
-    // keeps them until descartaResolvidos (harmless: each is dropped when its row is seen to hold an id).
-    static void remove(const std::string& tabela, int32_t chave);
+                         int32_t idLoja, int32_t alvo = 0);
+    // The write-ahead entry of a create about to be sent: of unknown outcome, with its body. Throws
+    // EInOutError when it cannot be written: then the request must not go.
+    static void preparaCriacao(const std::string& tabela, const std::string& colunaChave, int32_t chave,
+                               int32_t alvo, const std::string& corpo);
+    // The entry for the record, if any.
+    static std::optional<TIdLojaPendente> pendente(const std::string& tabela, int32_t chave, int32_t alvo = 0);
+    // Forgets the entry of the record: its row holds its id, or the entry turned out void.
+    static void remove(const std::string& tabela, int32_t chave, int32_t alvo = 0);
+    // The binding of the record when it is marked to be checked (a restore since it was made).
+    static std::optional<TVinculoLoja> vinculoAConferir(const std::string& tabela, int32_t chave, int32_t alvo);
+    // The binding was checked: kept (`valido`) or dropped (the key belongs to another record now).
+    static void vinculoConferido(const std::string& tabela, int32_t chave, int32_t alvo, bool valido);
+    // The company database of the context went back to an earlier state: every binding of it is to be
+    // checked before it is used, and known store ids still waiting in the journal become such bindings
+    // (the restored generator may have handed their keys out again to other records).
+    static void marcaVinculosParaConferir();
     // Every entry of the company database of the context, oldest first.
     static std::vector<TIdLojaPendente> todos();
     // Every live entry of the company database `base` (as written in the settings), oldest first; no
     // context needed (the status report).
     static std::vector<TIdLojaPendente> daBase(const std::string& base);
-    // Rewrites the file without the entries forgotten since it was last written whole (removes it when
-    // nothing is left), in one atomic replacement; with nothing forgotten, flushes the entries appended
-    // since to disk. Never throws: a file left as it is costs only a look at those rows by the next run.
+    // Flushes what was committed to disk. Never throws.
     static void descartaResolvidos() noexcept;
 
     // Writes every known pending id into its ERP row (on the context's connection, each in a
@@ -82,13 +100,15 @@ public:
     // wrote it) or the row is gone.
     static void aplicaPendentes();
     // The operator's release of a create set aside (or of unknown outcome) of the record `chave` of
-    // `tabela`: its entries are dropped from the file at once and the ERP row is touched (its counter
-    // moves) so that the next run creates the record. False when the journal holds no such entry.
+    // `tabela` (every target of it): its entries are dropped at once and the ERP row is touched (its
+    // counter moves) so that the next run creates the record. False when the journal holds no such entry.
     static bool libera(const std::string& tabela, int32_t chave);
-    // The one write-back: "UPDATE <tabela> SET ID_INTEGRACAOTERCEIROS = <id> WHERE <coluna> = <chave>",
-    // committed before it returns. Throws the database's error (a locked row, ...).
-    static void gravaNoErp(const std::string& tabela, const std::string& colunaChave, int32_t chave,
-                           int32_t idLoja);
+    // The one write-back: "UPDATE <tabela> SET ID_INTEGRACAOTERCEIROS = <id> WHERE <coluna> = <chave>"
+    // (an invoice's: on the sales that join it to its store order), committed before it returns. Throws
+    // the database's error (a locked row, ...).
+    static void gravaNoErp(const TIdLojaPendente& registro, int32_t idLoja);
+    // Where the operator writes the store id of the record by hand.
+    static std::string ondeGravar(const std::string& tabela, int32_t alvo);
 };
 
 }  // namespace orbelo

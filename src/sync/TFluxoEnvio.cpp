@@ -35,6 +35,13 @@ using ordered_json = nlohmann::ordered_json;
     throw Exception(texto);
 }
 
+// "PRODUTOS 101"; an invoice with the store order it goes to: "NOTAFISCAL 7 (pedido 5001 da loja)".
+std::string NomeDoRegistro(const TRegistroCriado& registro) {
+    std::string nome = registro.tabela + " " + std::to_string(registro.chave);
+    if (registro.alvo > 0) nome += " (pedido " + std::to_string(registro.alvo) + " da loja)";
+    return nome;
+}
+
 void ConfirmaSeAtiva() {
     TDataModule1& dm = DataModule1();
     if (dm.transacaoAtiva()) dm.confirmaTransacao();
@@ -191,6 +198,7 @@ bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLo
             const int32_t marca = marcaSegura(ultima);
             servico.AtualizaBaseCelRavikForcaVenda(p.chavePassada, std::to_string(marca));
             if (p.tabela) EscritasProprias().esquece(p.tabela, marca);
+            EsqueceLotesEnviados(p.rotulo, marca);
         }
         return semRecusa;
     } catch (const std::exception& erro) {
@@ -200,13 +208,12 @@ bool ExecutaLoop(TServiceBase& servico, const TParametrosLoop& p, size_t totalLo
     }
 }
 
-void GuardaIdDaLoja(const std::string& tabela, const char* colunaChave, int32_t chave, int32_t idLoja,
-                    const std::function<bool()>& gravaNoRegistro) {
-    const std::string registro = tabela + " " + std::to_string(chave);
+void GuardaIdDaLoja(const TRegistroCriado& criado, int32_t idLoja, const std::function<bool()>& gravaNoRegistro) {
+    const std::string registro = NomeDoRegistro(criado);
     bool guardado = false;
     std::string erroDoDiario;
     try {
-        TIdsLojaPendentes::registra(tabela, colunaChave, chave, idLoja);
+        TIdsLojaPendentes::registra(criado.tabela, criado.colunaChave, criado.chave, idLoja, criado.alvo);
         guardado = true;
     } catch (const std::exception& erro) {
         erroDoDiario = erro.what();
@@ -223,7 +230,7 @@ void GuardaIdDaLoja(const std::string& tabela, const char* colunaChave, int32_t 
     }
     if (!guardado) return;
     try {
-        TIdsLojaPendentes::remove(tabela, chave);
+        TIdsLojaPendentes::remove(criado.tabela, criado.chave, criado.alvo);
     } catch (const std::exception&) {
         // The row holds the id: the entry left behind is dropped by the next run.
     }
@@ -273,10 +280,6 @@ std::string ListaDeIds(const std::vector<int32_t>& ids) {
     std::string texto;
     for (int32_t id : ids) texto += (texto.empty() ? "" : ", ") + std::to_string(id);
     return texto;
-}
-
-std::string NomeDoRegistro(const TRegistroCriado& registro) {
-    return registro.tabela + " " + std::to_string(registro.chave);
 }
 
 }  // namespace
@@ -385,12 +388,14 @@ void SeparaCriacao(const TRegistroCriado& registro, const std::string& motivo) {
     const std::string mensagem =
         "O registro " + nome + " (" + registro.identificacao +
         ") pode existir na loja e fica separado, sem ser criado de novo. Se a loja tem o registro, grave o id "
-        "dela em " + registro.tabela + ".ID_INTEGRACAOTERCEIROS; se não tem, execute IntegracaoOrbelo --liberar " +
-        nome + " para que seja criado na próxima execução. Motivo: " + motivo + ".";
+        "dela em " + TIdsLojaPendentes::ondeGravar(registro.tabela, registro.alvo) +
+        "; se não tem, execute IntegracaoOrbelo --liberar " + registro.tabela + " " + std::to_string(registro.chave) +
+        " para que seja criado na próxima execução. Motivo: " + motivo + ".";
     // The journal first: once it holds the note, the record is never created again on its own. Each
     // note on its own: one that fails does not keep the others from being made.
     try {
-        TIdsLojaPendentes::registra(registro.tabela, registro.colunaChave, registro.chave, kCriacaoSeparada);
+        TIdsLojaPendentes::registra(registro.tabela, registro.colunaChave, registro.chave, kCriacaoSeparada,
+                                    registro.alvo);
     } catch (const std::exception&) {
     }
     WriteLine(mensagem);
@@ -414,7 +419,8 @@ void RegistraCriacaoIncerta(const TRegistroCriado& registro, bool procura, const
                                  "): " + motivo +
                                  ". A próxima execução procura o registro na loja antes de criá-lo de novo.";
     try {
-        TIdsLojaPendentes::registra(registro.tabela, registro.colunaChave, registro.chave, kCriacaoIncerta);
+        TIdsLojaPendentes::registra(registro.tabela, registro.colunaChave, registro.chave, kCriacaoIncerta,
+                                    registro.alvo);
     } catch (const std::exception&) {
     }
     try {
@@ -424,11 +430,57 @@ void RegistraCriacaoIncerta(const TRegistroCriado& registro, bool procura, const
     throw ECriacaoIncerta(mensagem, true);
 }
 
+namespace {
+
+// Whether two bodies carry the same plain members with the same values (as the store would compare them).
+bool MesmoCorpo(const std::string& a, const std::string& b) {
+    const ordered_json x = ordered_json::parse(a, nullptr, false);
+    const ordered_json y = ordered_json::parse(b, nullptr, false);
+    const ordered_json& mx = SemEnvelope(x);
+    const ordered_json& my = SemEnvelope(y);
+    return mx.is_object() && my.is_object() && Corresponde(mx, my) && Corresponde(my, mx);
+}
+
+// A record without a store id and without an entry in the journal, after a restore of the company
+// database: its binding, checked against the body sent now, or set aside when it may have been created in
+// the store after the backup.
+TCriacaoAnterior DepoisDaRestauracao(const TRegistroCriado& registro, const std::string& corpo) {
+    TCriacaoAnterior resultado;
+    const std::string nome = NomeDoRegistro(registro);
+    const std::string separado = nome + " ficou separado: a loja pode ter o registro (veja ERROVALIDACAO).";
+    if (const auto vinculo = TIdsLojaPendentes::vinculoAConferir(registro.tabela, registro.chave, registro.alvo)) {
+        if (MesmoCorpo(vinculo->corpo, corpo)) {
+            TIdsLojaPendentes::vinculoConferido(registro.tabela, registro.chave, registro.alvo, true);
+            WriteLine("O id " + std::to_string(vinculo->idLoja) + " da loja para " + nome +
+                      " volta para a base restaurada a partir das anotações do programa.");
+            resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
+            resultado.idLoja = vinculo->idLoja;
+            return resultado;
+        }
+        TIdsLojaPendentes::vinculoConferido(registro.tabela, registro.chave, registro.alvo, false);
+        SeparaCriacao(registro, "a base foi restaurada de uma cópia, e esta chave era do registro " +
+                                    std::to_string(vinculo->idLoja) +
+                                    " da loja, criado com outros dados: a chave pode ter sido dada a outro registro, "
+                                    "ou o registro foi alterado depois da restauração");
+        throw ERegistroIgnorado(separado);
+    }
+    const auto janela = JanelaDeRestauracao();
+    if (janela && registro.contador > janela->de && registro.contador <= janela->ate) {
+        SeparaCriacao(registro,
+                      "a base foi restaurada de uma cópia em que o registro já estava alterado depois do último ciclo "
+                      "anotado nela, e não há anotação de criação dele: a loja pode tê-lo criado depois da cópia");
+        throw ERegistroIgnorado(separado);
+    }
+    return resultado;
+}
+
+}  // namespace
+
 TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const TRegistroCriado& registro, bool procura,
                                  const std::string& caminho, const std::string& corpo) {
     TCriacaoAnterior resultado;
-    const auto pendente = TIdsLojaPendentes::pendente(registro.tabela, registro.chave);
-    if (!pendente) return resultado;
+    const auto pendente = TIdsLojaPendentes::pendente(registro.tabela, registro.chave, registro.alvo);
+    if (!pendente) return DepoisDaRestauracao(registro, corpo);
     if (pendente->idLoja > 0) {
         resultado.situacao = TCriacaoAnterior::Situacao::IdConhecido;
         resultado.idLoja = pendente->idLoja;
@@ -437,8 +489,8 @@ TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const TRegistroCriado&
     const std::string nome = NomeDoRegistro(registro);
     resultado.situacao = TCriacaoAnterior::Situacao::Separada;
     if (pendente->idLoja == kCriacaoSeparada) {
-        WriteLine(nome + " continua separado (veja ERROVALIDACAO): grave o id da loja em ID_INTEGRACAOTERCEIROS "
-                         "ou execute IntegracaoOrbelo --liberar " +
+        WriteLine(nome + " continua separado (veja ERROVALIDACAO): grave o id da loja em " +
+                  TIdsLojaPendentes::ondeGravar(registro.tabela, registro.alvo) + " ou execute IntegracaoOrbelo --liberar " +
                   registro.tabela + " " + std::to_string(registro.chave) + ".");
         return resultado;
     }
@@ -463,7 +515,7 @@ TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const TRegistroCriado&
     }
     if (achados.ids.empty() && achados.completa) {
         WriteLine("A criação incerta de " + nome + " não chegou à loja: o registro é criado agora.");
-        TIdsLojaPendentes::remove(registro.tabela, registro.chave);
+        TIdsLojaPendentes::remove(registro.tabela, registro.chave, registro.alvo);
         resultado.situacao = TCriacaoAnterior::Situacao::Nenhuma;
         return resultado;
     }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -41,6 +42,8 @@
 #include "core/TConfiguracoes.h"
 #include "db/untEscritasProprias.h"
 #include "db/untHorizonteContadores.h"
+#include "db/untIdsLojaPendentes.h"
+#include "db/untLotesEnviados.h"
 #include "persistence/EntityBase.h"
 #include "persistence/TableAccess.h"
 
@@ -149,9 +152,14 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
         }
         if (!cursor || cursor->total() == 0) return true;
         std::vector<TObjectList<E>> lotes;
+        // The counters that several batches share: each of their requests is noted once answered, so that
+        // a pass that failed after some of them sends only the others next time.
+        std::map<int32_t, int> porContador;
         if (chaveLote) {
             if (auto registros = cursor->restantes()) lotes = FormaLotes(std::move(*registros), chaveLote);
             cursor.reset();
+            for (const auto& l : lotes)
+                if (!l.empty()) ++porContador[l.back()->Ultimaatualizacao];
         }
         const size_t total = chaveLote ? lotes.size() : cursor->total();
         const std::string contrato = ContratoDoContexto();
@@ -182,7 +190,12 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
                 if (p.defineContrato) {
                     for (auto& registro : lote) registro->Contrato = contrato;
                 }
+                const int32_t contador = lote.back()->Ultimaatualizacao;
+                const bool partilhado = chaveLote && porContador[contador] > 1;
+                const int64_t chave = chaveLote ? chaveLote(*lote.front()) : 0;
+                if (partilhado && LoteJaEnviado(p.rotulo, contador, chave)) return;
                 envia(lote);
+                if (partilhado) AnotaLoteEnviado(p.rotulo, contador, chave);
                 lote.clear();
             });
     });
@@ -266,15 +279,11 @@ struct TParametrosEnvio {
     // unknown outcome is looked for there by the next pass (ProcuraCriadoNaLoja). Otherwise it is set
     // aside for the operator at once.
     bool procuraNaLoja = false;
+    // The store record the create goes under, when one ERP record is created once per such record (an
+    // invoice per store order it covers): the journal keeps each pair apart. Null: 0.
+    int32_t (*alvo)(const E&) = nullptr;
 };
 
-// After a create: the store's id goes into the journal (flushed to disk) and then into the ERP row,
-// and leaves the journal once the row holds it. A write-back that fails (a row locked by another
-// connection) leaves the id in the journal, with a console line: the next run writes it first thing,
-// and until then the send takes the id from the journal instead of creating the record again. Raises
-// only when the id could be kept nowhere.
-void GuardaIdDaLoja(const std::string& tabela, const char* colunaChave, int32_t chave, int32_t idLoja,
-                    const std::function<bool()>& gravaNoRegistro);
 // What the journal says of a record still without a store id in the ERP, and what the send does.
 struct TCriacaoAnterior {
     enum class Situacao {
@@ -290,12 +299,24 @@ struct TRegistroCriado {
     const char* colunaChave;
     int32_t chave;
     std::string identificacao;  // "Produto: 101"
+    int32_t alvo = 0;           // the store order of an invoice, else 0
+    int32_t contador = 0;       // the row's change counter as sent
 };
+// After a create: the store's id goes into the journal (and the record's binding) and then into the ERP
+// row, and leaves the journal once the row holds it. A write-back that fails (a row locked by another
+// connection) leaves the id in the journal, with a console line: the next run writes it first thing,
+// and until then the send takes the id from the journal instead of creating the record again. Raises
+// only when the id could be kept nowhere.
+void GuardaIdDaLoja(const TRegistroCriado& registro, int32_t idLoja, const std::function<bool()>& gravaNoRegistro);
 // A create of an earlier run that did not reach the ERP: its id (kept in the journal, or found in the
 // store when the outcome of that create was unknown and `procura` says the store publishes a look-up).
 // A record set aside earlier: Separada, with a console line. One that the look-up cannot settle, or whose
 // kind has none, is set aside now (SeparaCriacao) and ERegistroIgnorado raised. A look-up that the store
 // or the connection as a whole failed raises ECriacaoIncerta: the record waits for the next run.
+// After a restore of the company database: a binding of the record is taken when the body sent now is the
+// one it was created with, and the record is set aside when it is not (the restored generator may have
+// given its key to another record); a record without binding whose counter the restored database held
+// above its note of its last cycle may have been created in the store after the backup: set aside.
 TCriacaoAnterior CriacaoAnterior(TEndPointBase& endpoint, const TRegistroCriado& registro, bool procura,
                                  const std::string& caminho, const std::string& corpo);
 // A create that went out without a complete answer (`motivo` says what happened): the store may hold
@@ -370,7 +391,12 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     url.append(endpoint.enderecoLoja()).append(caminho);
     const std::string token = TEndPointBase::tokenAcesso();
     const int32_t chave = p.chave ? p.chave(registro) : 0;
-    const TRegistroCriado criado{p.tabelaErro, p.colunaChave, chave, p.chave ? p.identificacao(registro, chave) : ""};
+    const TRegistroCriado criado{p.tabelaErro,
+                                 p.colunaChave,
+                                 chave,
+                                 p.chave ? p.identificacao(registro, chave) : "",
+                                 p.alvo ? p.alvo(registro) : 0,
+                                 registro.Ultimaatualizacao};
     auto gravaNoRegistro = [&](int32_t idLoja) {
         return std::function<bool()>(
             [&endpoint, &registro, &p, idLoja] { return p.gravaId(endpoint, registro, idLoja); });
@@ -384,11 +410,21 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
             const TCriacaoAnterior anterior = CriacaoAnterior(endpoint, criado, p.procuraNaLoja, caminho, corpo);
             if (anterior.situacao == TCriacaoAnterior::Situacao::Separada) return;
             idLoja = anterior.idLoja;
-            if (idLoja > 0)
-                GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, idLoja, gravaNoRegistro(idLoja));
+            if (idLoja > 0) GuardaIdDaLoja(criado, idLoja, gravaNoRegistro(idLoja));
             atualizacao = idLoja >= 1;
         }
         if (!atualizacao) {
+            // Written ahead: a process killed from here on leaves a create of unknown outcome, never one
+            // that the next run simply repeats. The entry goes again when the store surely created nothing.
+            if (p.chave) TIdsLojaPendentes::preparaCriacao(criado.tabela, criado.colunaChave, chave, criado.alvo, corpo);
+            const auto desfaz = [&] {
+                if (!p.chave) return;
+                try {
+                    TIdsLojaPendentes::remove(criado.tabela, chave, criado.alvo);
+                } catch (const std::exception&) {
+                    // Left as of unknown outcome: set aside rather than created twice.
+                }
+            };
             try {
                 url.append("?access_token=").append(token);
                 resposta = endpoint.postComRenovacao(url, corpo);
@@ -397,6 +433,10 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
                     RegistraCriacaoIncerta(criado, p.procuraNaLoja,
                                            "a requisição de criação foi enviada e a resposta não chegou completa (" +
                                                CortaTexto(erro.what(), 200) + ")");
+                desfaz();
+                throw;
+            } catch (...) {
+                desfaz();
                 throw;
             }
             if (p.respostaCriacaoNoConsole) WriteLine(resposta);
@@ -430,7 +470,7 @@ void EnviaRegistro(TEndPointBase& endpoint, const TParametrosEnvio<E>& p, const 
     }
     try {
         if (p.chave)
-            GuardaIdDaLoja(p.tabelaErro, p.colunaChave, chave, novo, gravaNoRegistro(novo));
+            GuardaIdDaLoja(criado, novo, gravaNoRegistro(novo));
         else
             p.gravaId(endpoint, registro, novo);
     } catch (const std::exception& erro) {

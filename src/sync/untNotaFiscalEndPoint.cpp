@@ -1,6 +1,7 @@
 #include "sync/untNotaFiscalEndPoint.h"
 
 #include "api/untJsonBodies.h"
+#include "core/Format.h"
 #include "persistence/untNotafiscalDAO.h"
 #include "sync/TFluxoEnvio.h"
 
@@ -22,10 +23,17 @@ const TParametrosEnvio<TNotafiscal> kEnvioNotaFiscal{
     [](const TNotafiscal& n, int32_t) { return "Nota Fiscal nº: " + n.Numeronota; },
     false,
     nullptr,
-    // An invoice's store id is kept on the sale that joins it to its store order (one request per
-    // invoice and order), not on a row of its own: it stays out of the journal of pending ids.
-    nullptr,
-    nullptr,
+    // One create per invoice and store order: the journal keeps each pair (the store id goes to the sales
+    // that join the two).
+    "ID_NOTAFISCAL",
+    [](const TNotafiscal& n) { return n.Id_notafiscal; },
+    false,
+    false,
+    [](const TNotafiscal& n) {
+        int32_t pedido = 0;
+        TryStrToInt(n.Id_pvterceiros, pedido);
+        return pedido;
+    },
 };
 
 }  // namespace

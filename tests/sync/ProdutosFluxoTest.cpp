@@ -14,6 +14,7 @@
 #include "db/dm.h"
 #include "db/untEscritasProprias.h"
 #include "db/untHorizonteContadores.h"
+#include "db/untEstadoPrograma.h"
 #include "db/untIdsLojaPendentes.h"
 #include "sync/FluxoTeste.h"
 #include "sync/untProdutoService.h"
@@ -271,8 +272,11 @@ TEST_F(ProdutosFluxoTest, TheHorizonOfAnOpenWriteIsFoundByTransactionNumberNotBy
     q.Close();
     // A sample of a value above the screen's counter, noted by a transaction begun after the screen's,
     // with the time the screen's transaction began.
-    std::ofstream(pasta / "IntegracaoOrbelo.contadores", std::ios::app | std::ios::binary)
-        << DataModule1().Base << "\t" << inicio << "\t" << std::stoll(g1) + 50 << "\t" << transacao + 1 << "\n";
+    TEstadoPrograma::Comando(TEstadoPrograma::daPasta(),
+                             "insert into amostras (base, quando, valor, transacao) values (?, ?, ?, ?)")
+        .liga(1, DataModule1().Base).liga(2, std::stod(inicio)).liga(3, int64_t{std::stoll(g1) + 50})
+        .liga(4, int64_t{transacao + 1})
+        .executa();
     EXPECT_EQ(std::to_string(HorizonteDosContadores()), g1);
     tela.connection().rollback();
     leitura.connection().rollback();
@@ -322,38 +326,38 @@ TEST_F(ProdutosFluxoTest, ProductsCreatedByAPassAreSentAgainOnlyWhenTheErpChange
     EXPECT_EQ(sim.records("products").size(), 4u);
 }
 
-// The journal as a killed run may leave it: entries of rows that hold their ids already, a known id
-// that never reached its row, an unknown create, another company database's entry and a last line cut
-// short. Applying it writes the missing id and rewrites the file once with what is still pending; an
-// entry appended afterwards starts a line of its own.
-TEST_F(ProdutosFluxoTest, TheJournalKeepsOnlyWhatIsStillPendingAfterItIsApplied) {
+// The journal file of an earlier version, as a killed run may leave it: entries of rows that hold their
+// ids already, a known id that never reached its row, an unknown create, another company database's entry
+// and a last line cut short. It is read into the program's state once and removed; applying the journal
+// then writes the missing id and keeps only what is still pending.
+TEST_F(ProdutosFluxoTest, AnEarlierVersionsJournalIsImportedOnceAndKeepsOnlyWhatIsStillPending) {
     const std::string base = DataModule1().Base;
     const auto linha = [](const std::string& b, int chave, int id) {
         return b + "\tPRODUTOS\tID_PRODUTO\t" + std::to_string(chave) + "\t" + std::to_string(id) +
                "\t13/12/2026 14:00:00\n";
     };
-    const std::string outraBase = linha("/outra/EMPRESA.FDB", 103, 9001);
-    const std::string incerta = linha(base, 101, 0);
-    const auto arquivo = pasta / TIdsLojaPendentes::kArquivo;
-    test::WriteFile(arquivo, linha(base, 102, 57) + linha(base, 107, 5512) + outraBase + linha(base, 103, 7003) +
-                                 incerta + base + "\tPRODUTOS\tID_PRO");
+    TEstadoPrograma::fecha();
+    for (const char* sufixo : {"", "-wal", "-shm"})
+        std::filesystem::remove(pasta / (std::string(TEstadoPrograma::kArquivo) + sufixo));
+    const auto arquivo = pasta / "IntegracaoOrbelo.idsloja";
+    test::WriteFile(arquivo, linha(base, 102, 57) + linha(base, 107, 5512) + linha("/outra/EMPRESA.FDB", 103, 9001) +
+                                 linha(base, 103, 7003) + linha(base, 101, 0) + base + "\tPRODUTOS\tID_PRO");
 
     TIdsLojaPendentes::aplicaPendentes();
+    EXPECT_FALSE(std::filesystem::exists(arquivo));
     EXPECT_EQ(idLoja(103), "7003");
     EXPECT_EQ(idLoja(102), "57");
-    EXPECT_EQ(test::ReadFile(arquivo), outraBase + incerta);
     ASSERT_EQ(TIdsLojaPendentes::todos().size(), 1u);
     EXPECT_EQ(TIdsLojaPendentes::todos()[0].chave, 101);
+    EXPECT_EQ(TIdsLojaPendentes::todos()[0].idLoja, kCriacaoIncerta);
+    ASSERT_EQ(TIdsLojaPendentes::daBase("/outra/EMPRESA.FDB").size(), 1u);
+    EXPECT_EQ(TIdsLojaPendentes::daBase("/outra/EMPRESA.FDB")[0].idLoja, 9001);
 
-    // A write cut short by a kill leaves a line without its end; the next entry is not glued to it.
-    test::WriteFile(arquivo, incerta + base + "\tPRODUTOS\tID_PRO");
-    TIdsLojaPendentes::registra("PRODUTOS", "ID_PRODUTO", 108, 7008);
-    EXPECT_EQ(TIdsLojaPendentes::pendente("PRODUTOS", 108).value().idLoja, 7008);
-    EXPECT_NE(test::ReadFile(arquivo).find("ID_PRO\n" + base + "\tPRODUTOS\tID_PRODUTO\t108\t7008\t"),
-              std::string::npos);
-    TIdsLojaPendentes::remove("PRODUTOS", 108);
-    TIdsLojaPendentes::descartaResolvidos();
-    EXPECT_EQ(test::ReadFile(arquivo), incerta);
+    // Read once: a file put back later is not read again.
+    test::WriteFile(arquivo, linha(base, 104, 7004));
+    TEstadoPrograma::fecha();
+    EXPECT_EQ(TIdsLojaPendentes::todos().size(), 1u);
+    EXPECT_FALSE(TIdsLojaPendentes::pendente("PRODUTOS", 104).has_value());
 }
 
 TEST_F(FluxoTeste, TheFirstRunWithoutRecordsReportsTheFirstRunMessagesAndGoesOn) {
