@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/untBaseDao.h"
+#include "support/EstadoDaPasta.h"
 #include "support/Fixtures.h"
 #include "support/ProgramRun.h"
 #include "support/ProgramaNaPasta.h"
@@ -84,12 +85,11 @@ protected:
     }
     // The program folder's note of its own writes as an earlier version kept it: named after the path.
     void notasPeloCaminho(const std::string& identidadeAntiga, const std::string& base) {
-        const fs::path arquivo = folder / "IntegracaoOrbelo.proprios";
-        std::string texto = test::ReadFile(arquivo);
-        ASSERT_FALSE(texto.empty());
-        for (size_t p = texto.find(identidadeAntiga + "\t"); p != std::string::npos; p = texto.find(identidadeAntiga + "\t", p))
-            texto.replace(p, identidadeAntiga.size(), base);
-        WriteFile(arquivo, texto);
+        ASSERT_NE(test::EstadoValor(folder, "select count(*) from escritas_proprias where base = '" +
+                                                identidadeAntiga + "'"),
+                  "0");
+        test::EstadoExecuta(folder, "update escritas_proprias set base = '" + base + "' where base = '" +
+                                        identidadeAntiga + "'");
     }
     static std::string identidade(SqlCheck banco) {
         return banco.scalar("select IDENTIDADE from INTEGRACAOEMPRESA where ID = 1");

@@ -16,6 +16,7 @@
 
 #include "store-simulator/StoreSimulator.h"
 #include "support/Fixtures.h"
+#include "support/EstadoDaPasta.h"
 #include "support/ProgramRun.h"
 #include "support/ProgramaNaPasta.h"
 #include "support/SqlCheck.h"
@@ -153,7 +154,7 @@ TEST_F(ServerRunTest, KilledAfterTheStoreAnsweredACreateTheNextRunWritesTheIdAnd
     EXPECT_EQ(sim.records("products").size(), produtosAntes + 1);
     EXPECT_NE(idDoNovoProduto(), "<null>");
     expectEachProductOnce();
-    EXPECT_FALSE(std::filesystem::exists(folder / "IntegracaoOrbelo.idsloja"));
+    EXPECT_EQ(test::EstadoValor(folder, "select count(*) from criacoes"), "0");
 }
 
 // The row that must receive the new store id is held by another connection for the whole run: the run
@@ -184,10 +185,9 @@ TEST_F(ServerRunTest, AStoreIdThatALockedRowRefusesIsWrittenByTheNextRun) {
     expectEachProductOnce();
 }
 
-// Killed in the middle of a pass of creates: the ids of the records created so far are in the journal
-// (their entries leave it only at the end of the pass), the last one's write-back is waiting on a row
-// that another connection holds. The next run writes that id, drops the others, creates only the rest,
-// and leaves no journal behind.
+// Killed in the middle of a pass of creates: the records created so far hold their ids, the last one's
+// write-back is waiting on a row that another connection holds, its id in the journal. The next run
+// writes that id, creates only the rest, and leaves no journal behind.
 TEST_F(ServerRunTest, KilledInTheMiddleOfAPassOfCreatesTheNextRunCreatesOnlyWhatIsLeft) {
     ASSERT_EQ(run().exitCode, 0);
     constexpr int kNovos = 30, kTravado = 1010;
@@ -201,7 +201,6 @@ TEST_F(ServerRunTest, KilledInTheMiddleOfAPassOfCreatesTheNextRunCreatesOnlyWhat
                       "from PRODUTOS where ID_PRODUTO = 101"});
     }
     const size_t criacoesAntes = received("POST", "/web_api/products");
-    const auto arquivo = folder / "IntegracaoOrbelo.idsloja";
     {
         SqlCheck outra = erpServer();
         outra.connection().startTransaction();
@@ -215,8 +214,8 @@ TEST_F(ServerRunTest, KilledInTheMiddleOfAPassOfCreatesTheNextRunCreatesOnlyWhat
         EXPECT_EQ(programa.kill9().killedBy, SIGKILL);
         outra.connection().rollback();
     }
-    const std::string diario = test::ReadFile(arquivo);
-    EXPECT_EQ(std::count(diario.begin(), diario.end(), '\n'), 11) << diario;
+    EXPECT_EQ(test::EstadoLinhas(folder, "select chave, id_loja > 0 from criacoes"),
+              (std::vector<std::vector<std::string>>{{std::to_string(kTravado), "1"}}));
     EXPECT_EQ(erpServer().scalar("select count(*) from PRODUTOS where ID_PRODUTO >= 1000 and "
                                  "ID_INTEGRACAOTERCEIROS > 0"),
               "10");
@@ -229,7 +228,7 @@ TEST_F(ServerRunTest, KilledInTheMiddleOfAPassOfCreatesTheNextRunCreatesOnlyWhat
                                  "ID_INTEGRACAOTERCEIROS > 0"),
               std::to_string(kNovos));
     expectEachProductOnce();
-    EXPECT_FALSE(std::filesystem::exists(arquivo));
+    EXPECT_EQ(test::EstadoValor(folder, "select count(*) from criacoes"), "0");
 }
 
 // The company database goes back (its generator and its note of the last cycle set back, as a restored
@@ -248,8 +247,9 @@ TEST_F(ServerRunTest, KilledWhileTakingTheWatermarksBackAfterARestoreTheNextRunF
     erpServer().exec({"update PRODUTOS set NOME = 'Queijo Minas Frescal 1kg' where ID_PRODUTO = 101"});
     ASSERT_EQ(run().exitCode, 0);
     ASSERT_NE(idDoNovoProduto(), "<null>");
-    const std::string proprias = ReadFile(folder / "IntegracaoOrbelo.proprios");
-    ASSERT_NE(proprias.find("\tPRODUTOS\t"), std::string::npos) << proprias;
+    const auto proprias = [&] { return test::EstadoValor(folder, "select count(*) from escritas_proprias"); };
+    const std::string antes = proprias();
+    ASSERT_NE(test::EstadoValor(folder, "select count(*) from escritas_proprias where tabela = 'PRODUTOS'"), "0");
 
     erpServer().exec(
         {"set generator gen_atualizacao to " + contador,
@@ -269,10 +269,10 @@ TEST_F(ServerRunTest, KilledWhileTakingTheWatermarksBackAfterARestoreTheNextRunF
         RunningProgram programa(program, {}, root.path(), env());
         // The notes of the lost time are forgotten first; then the run waits on the held row.
         const auto limite = std::chrono::steady_clock::now() + 60s;
-        while (ReadFile(folder / "IntegracaoOrbelo.proprios") == proprias &&
+        while (proprias() == antes &&
                std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(20ms);
-        ASSERT_NE(ReadFile(folder / "IntegracaoOrbelo.proprios"), proprias);
+        ASSERT_NE(proprias(), antes);
         std::this_thread::sleep_for(1s);
         EXPECT_TRUE(programa.running());
         EXPECT_EQ(programa.kill9().killedBy, SIGKILL);

@@ -13,6 +13,7 @@
 
 #include "core/untConfigFile.h"
 #include "store-simulator/StoreSimulator.h"
+#include "support/EstadoDaPasta.h"
 #include "support/Fixtures.h"
 #include "support/ProgramRun.h"
 #include "support/ProgramaNaPasta.h"
@@ -104,7 +105,7 @@ TEST_F(RecoveryRunTest, ACutCreateAnswerSetsTheProductAsideAndEveryRunCompletesI
     EXPECT_EQ(recebidos("POST", "/web_api/products"), 0u);
     EXPECT_EQ(recebidos("PUT", "/web_api/products/" + idNaLoja), 1u);
     EXPECT_EQ(sim.records("products").size(), criadosNoErp + 1);
-    EXPECT_FALSE(std::filesystem::exists(folder / "IntegracaoOrbelo.idsloja"));
+    EXPECT_EQ(test::EstadoValor(folder, "select count(*) from criacoes"), "0");
     const Outcome fim = comando({"--status"});
     EXPECT_NE(fim.out.find("Criações na loja não resolvidas (a loja pode ter o registro): 0"), std::string::npos)
         << fim.out;

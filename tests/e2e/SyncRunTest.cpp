@@ -12,6 +12,7 @@
 #include "core/untConfigFile.h"
 #include "db/FbDatabase.h"
 #include "store-simulator/StoreSimulator.h"
+#include "support/EstadoDaPasta.h"
 #include "support/Fixtures.h"
 #include "support/ProgramRun.h"
 #include "support/ProgramaNaPasta.h"
@@ -240,7 +241,6 @@ TEST_F(SyncRunTest, ChangesMadeAfterTheCompanyDatabaseIsRestoredFromABackupAreSe
     ASSERT_EQ(run().exitCode, 0);
     ASSERT_NE(SqlCheck(erp).scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = 199"), "");
     const int marcaPerdida = std::stoi(chave("UltimaAtualizacaoProdutos"));
-    const std::string proprias = ReadFile(folder / "IntegracaoOrbelo.proprios");
 
     fs::copy_file(copia, erp, fs::copy_options::overwrite_existing);
     const std::vector<std::pair<int, std::string>> mudancas = {
@@ -256,13 +256,14 @@ TEST_F(SyncRunTest, ChangesMadeAfterTheCompanyDatabaseIsRestoredFromABackupAreSe
             "select ULTIMAATUALIZACAO from PRODUTOS where ID_PRODUTO = " + std::to_string(id));
         if (std::stoi(contador) <= marcaPerdida)
             ++passados;
-        else if (contem(proprias, "\tPRODUTOS\t" + contador + "\t"))
+        else if (test::EstadoValor(folder, "select count(*) from escritas_proprias where tabela = 'PRODUTOS' and "
+                                           "contador = " + contador) != "0")
             ++proprios;
         else
             ADD_FAILURE() << id << ": counter " << contador << " would be sent anyway";
     }
     EXPECT_GT(passados, 0);
-    EXPECT_GT(proprios, 0) << proprias;
+    EXPECT_GT(proprios, 0);
 
     sim.clearRequests();
     const Outcome o = run();
@@ -300,7 +301,7 @@ TEST_F(SyncRunTest, AWatermarkAboveTheCompanyDatabasesCounterComesBackDownToItsL
     const std::string adiante = std::to_string(contador + 500);
     SqlCheck(central).exec({"update INTEGRACAOORBELO set VALOR = '" + adiante +
                             "' where CHAVE starting with 'UltimaAtualizacaoProdutos'"});
-    fs::remove(folder / "IntegracaoOrbelo.ciclo");
+    test::EstadoExecuta(folder, "delete from ciclos");
     SqlCheck(erp).exec({"delete from INTEGRACAOESTADO where CHAVE = 'HorizonteDoUltimoCiclo'",
                         "update PRODUTOS set NOME = 'Requeijão Cremoso 250g' where ID_PRODUTO = 102"});
     const std::string copia =

@@ -335,11 +335,21 @@ TEST_F(FluxoTeste, AnInvoiceWhoseSecondOrderFailsIsNotPassedAndTheMissingOneGoes
     EXPECT_TRUE(TNotaFiscalService().doEnviar());
     std::multiset<std::string> enviados;
     for (const auto& r : pedidos("/web_api/orders")) enviados.insert(r.method + " " + r.path);
-    const std::string primeira = valor("select ID_INTEGRACAOTERCEIROS from VENDAS where ID_VENDA = 202");
-    EXPECT_EQ(enviados, (std::multiset<std::string>{"PUT /web_api/orders/4711/invoices/" + primeira,
-                                                    "POST /web_api/orders/4713/invoices"}));
+    // Only the missing one: the first order's request was answered under the same counter.
+    EXPECT_EQ(enviados, (std::multiset<std::string>{"POST /web_api/orders/4713/invoices"}));
     EXPECT_EQ(sim.records("invoices").size(), 2u);
     EXPECT_EQ(chave("UltimaAtualizacaoNotaFiscal"), contador);
+
+    // A change of the invoice in the ERP sends it to both orders again, as updates.
+    erp->exec({"update NOTAFISCAL set CHAVENFE = CHAVENFE where ID_NOTAFISCAL = 301"});
+    config().UltimaAtualizacaoNotaFiscal = std::stoi(chave("UltimaAtualizacaoNotaFiscal"));
+    sim.clearRequests();
+    EXPECT_TRUE(TNotaFiscalService().doEnviar());
+    enviados.clear();
+    for (const auto& r : pedidos("/web_api/orders")) enviados.insert(r.method.substr(0, 3) + " " + r.path.substr(0, 30));
+    EXPECT_EQ(enviados, (std::multiset<std::string>{"PUT /web_api/orders/4711/invoices/",
+                                                    "PUT /web_api/orders/4713/invoices/"}));
+    EXPECT_EQ(sim.records("invoices").size(), 2u);
 }
 
 }  // namespace
