@@ -5,7 +5,10 @@
 // set aside is said once and settled by the operator.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 #include <optional>
 #include <set>
 #include <string>
@@ -185,7 +188,7 @@ TEST_F(RecoveryRunTest, AStoreThatIgnoresPageNumbersNeverStopsTheOrders) {
 }
 
 // Invoice 1001 covers the sales of store orders 4711 and 4713; the store fails the second request with
-// 500. The run ends there; the next run creates the missing invoice and does not create the first again.
+// 500. The run ends there; the next run sends only the missing invoice.
 TEST_F(RecoveryRunTest, AnInvoiceOfTwoStoreOrdersWhoseSecondRequestFailsIsCompletedByTheNextRun) {
     SqlCheck(erp).exec({"update VENDAS set NOTAFISCAL = 1001 where ID_VENDA = 204"});
     sim.failNth("POST", "/web_api/orders/\\d+/invoices", 2, 500);
@@ -194,16 +197,154 @@ TEST_F(RecoveryRunTest, AnInvoiceOfTwoStoreOrdersWhoseSecondRequestFailsIsComple
     EXPECT_EQ(comTrecho(log(), "UltimaAtualizacaoNotaFiscal"), 1u) << primeira.out;
     EXPECT_EQ(sim.records("invoices").size(), 1u);
 
+    sim.clearRequests();
     const Outcome segunda = run();
     EXPECT_EQ(segunda.exitCode, 0);
     EXPECT_FALSE(cicloConcluido().empty());
     EXPECT_EQ(comTrecho(log(), "UltimaAtualizacaoNotaFiscal"), 1u) << segunda.out;
+    std::vector<std::string> enviadas;
+    for (const auto& r : sim.requests())
+        if (r.path.find("/invoices") != std::string::npos) enviadas.push_back(r.method + " " + r.path);
+    EXPECT_EQ(enviadas, std::vector<std::string>{"POST /web_api/orders/4713/invoices"});
     const auto notas = sim.records("invoices");
     ASSERT_EQ(notas.size(), 2u);
     std::set<std::string> pedidos;
     for (const auto& n : notas) pedidos.insert(n["order_id"].get<std::string>());
     EXPECT_EQ(pedidos, (std::set<std::string>{"4711", "4713"}));
 }
+
+// The company database is restored from a copy taken before a product was created in the store: the
+// restored database lacks the product's store id, and the product's counter is above the restored
+// watermark. The run after the restore takes the id back from the program's own notes and sends the
+// product as an update: nothing is created twice. A product created in the lost time, whose key the
+// restored database then gave to another product, is not taken for it: that one is set aside.
+TEST_F(RecoveryRunTest, AfterARestoreTheStoreIdsOfRecordsCreatedSinceTheCopyComeBackFromTheNotes) {
+    ASSERT_EQ(run().exitCode, 0);
+    const auto produto = [&](int id, const std::string& nome) {
+        SqlCheck(erp).exec({"insert into PRODUTOS (ID_PRODUTO, CODIGO, NOME, EAN, CNM, UNIDADE, ID_LINHA, "
+                            "ID_FABRICANTE, ID_CATEGORIA, MARCA, PRECOVENDA, USARPALM, USARFORCAVENDAWEB, INATIVO) "
+                            "select " + std::to_string(id) + ", '" + std::to_string(id + 1000) + "', '" + nome +
+                            "', EAN, CNM, UNIDADE, ID_LINHA, ID_FABRICANTE, ID_CATEGORIA, MARCA, PRECOVENDA, 1, 1, 0 "
+                            "from PRODUTOS where ID_PRODUTO = 101"});
+    };
+    const auto idLoja = [&](int id) {
+        return SqlCheck(erp).scalar("select ID_INTEGRACAOTERCEIROS from PRODUTOS where ID_PRODUTO = " +
+                                    std::to_string(id));
+    };
+    produto(199, "Doce de Leite 400g");
+    const std::filesystem::path copia = root.path() / "copia.fdb";
+    std::filesystem::copy_file(erp, copia);
+    produto(200, "Goiabada 300g");
+    ASSERT_EQ(run().exitCode, 0);
+    const std::string id199 = idLoja(199), id200 = idLoja(200);
+    ASSERT_NE(id199, "<null>");
+    ASSERT_NE(id200, "<null>");
+    const size_t naLoja = sim.records("products").size();
+
+    std::filesystem::copy_file(copia, erp, std::filesystem::copy_options::overwrite_existing);
+    produto(200, "Pé de Moleque 100g");  // the key the lost time had used, now another product
+    sim.clearRequests();
+    const Outcome depois = run();
+    EXPECT_EQ(depois.exitCode, 0);
+    EXPECT_FALSE(cicloConcluido().empty()) << depois.out;
+    EXPECT_EQ(recebidos("POST", "/web_api/products"), 0u) << depois.out;
+    EXPECT_EQ(sim.records("products").size(), naLoja);
+    EXPECT_EQ(idLoja(199), id199);
+    EXPECT_EQ(recebidos("PUT", "/web_api/products/" + id199), 1u);
+    EXPECT_NE(depois.out.find("O id " + id199 + " da loja para PRODUTOS 199 volta para a base restaurada"),
+              std::string::npos)
+        << depois.out;
+    EXPECT_EQ(idLoja(200), "<null>");
+    EXPECT_EQ(recebidos("PUT", "/web_api/products/" + id200), 0u);
+    const auto linhas = log();
+    EXPECT_EQ(comTrecho(linhas, "A base de dados da empresa voltou a um estado anterior"), 1u);
+    EXPECT_EQ(comTrecho(linhas, "O registro PRODUTOS 200 (Produto: 200) pode existir na loja e fica separado"), 1u);
+    EXPECT_EQ(SqlCheck(erp).scalar("select count(*) from ERROVALIDACAO where TABELA = 'PRODUTOS' and ID_TABELA = 200"),
+              "1");
+
+    sim.clearRequests();
+    const Outcome seguinte = run();
+    EXPECT_EQ(seguinte.exitCode, 0);
+    EXPECT_EQ(recebidos("POST", "/web_api/products"), 0u);
+    EXPECT_EQ(sim.records("products").size(), naLoja);
+    EXPECT_EQ(log().size(), linhas.size()) << seguinte.out;
+}
+
+// The program is killed at the instant the store sends its answer to a create: the store made the record,
+// the program never learnt its id. The next run never creates it again: a customer is found through the
+// store's published list and gets its id; a product or an invoice, which the store offers no way to find,
+// is set aside for the operator. Every other record is synchronised and every later run ends its cycle.
+struct MortoNaResposta {
+    const char* nome;
+    const char* caminho;  // of the create, a regular expression
+    const char* tipo;     // the simulator's kind
+    const char* idsNoErp; // the distinct store ids the ERP holds for the kind
+    bool separado;        // set aside (else found in the store)
+};
+
+void PrintTo(const MortoNaResposta& caso, std::ostream* os) {
+    *os << caso.nome;
+}
+
+class MortoNaRespostaTest : public RecoveryRunTest, public ::testing::WithParamInterface<MortoNaResposta> {};
+
+TEST_P(MortoNaRespostaTest, TheNextRunNeverCreatesTheRecordAgain) {
+    const MortoNaResposta& caso = GetParam();
+    std::atomic<int> pid{0};
+    sim::Fault morte;
+    morte.method = "POST";
+    morte.pathPattern = caso.caminho;
+    morte.serve = true;
+    morte.editBody = [&pid](const std::string& corpo) {
+        while (pid.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(pid.load(), SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return corpo;
+    };
+    sim.addFault(morte);
+    {
+        test::RunningProgram programa(program, {}, root.path(),
+                                      {"ORBELO_STORE_URL=" + sim.baseUrl(), std::string("ORBELO_CONSUMER_KEY=") + kConsumerKey,
+                                       std::string("ORBELO_CONSUMER_SECRET=") + kConsumerSecret});
+        pid = programa.pid();
+        EXPECT_EQ(programa.wait(std::chrono::seconds(120)).killedBy, SIGKILL);
+    }
+    const size_t naLoja = sim.records(caso.tipo).size();
+    ASSERT_GT(naLoja, 0u);
+    const auto semDuplicata = [&] {
+        const size_t comId = std::stoul(SqlCheck(erp).scalar(caso.idsNoErp));
+        EXPECT_EQ(sim.records(caso.tipo).size(), comId + (caso.separado ? 1 : 0)) << caso.nome;
+    };
+
+    for (int execucao = 0; execucao < 2; ++execucao) {
+        const Outcome o = run();
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_FALSE(cicloConcluido().empty()) << o.out;
+        semDuplicata();
+    }
+    EXPECT_EQ(comTrecho(log(), "pode existir na loja e fica separado"), caso.separado ? 1u : 0u);
+    EXPECT_EQ(test::EstadoValor(folder, "select count(*) from criacoes where id_loja = -1"), caso.separado ? "1" : "0");
+    // Every other product reached the store: each one without a store id is in ERROVALIDACAO.
+    SqlCheck banco(erp);
+    EXPECT_EQ(banco.scalar("select count(*) from PRODUTOS p where USARFORCAVENDAWEB = 1 and INATIVO = 0 and "
+                           "(ID_INTEGRACAOTERCEIROS is null or ID_INTEGRACAOTERCEIROS < 1) and exists (select 1 "
+                           "from FABRICANTES f where f.ID_FABRICANTE = p.ID_FABRICANTE)"),
+              banco.scalar("select count(distinct ID_TABELA) from ERROVALIDACAO where TABELA = 'PRODUTOS'"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, MortoNaRespostaTest,
+    ::testing::Values(
+        MortoNaResposta{"Product", "/web_api/products", "products",
+                        "select count(distinct ID_INTEGRACAOTERCEIROS) from PRODUTOS where ID_INTEGRACAOTERCEIROS > 0",
+                        true},
+        MortoNaResposta{"Invoice", "/web_api/orders/\\d+/invoices", "invoices",
+                        "select count(distinct ID_INTEGRACAOTERCEIROS) from VENDAS where ID_INTEGRACAOTERCEIROS > 0",
+                        true},
+        MortoNaResposta{"Customer", "/web_api/customers", "customers",
+                        "select count(distinct ID_INTEGRACAOTERCEIROS) from CLIENTES where ID_INTEGRACAOTERCEIROS > 0",
+                        false}),
+    [](const ::testing::TestParamInfo<MortoNaResposta>& info) { return std::string(info.param.nome); });
 
 }  // namespace
 }  // namespace orbelo

@@ -32,6 +32,7 @@ public:
     Outcome wait(std::chrono::seconds limit = std::chrono::seconds(60));
     // Kills the program at once (SIGKILL: no handler, no clean-up, as a power loss or the OOM killer).
     Outcome kill9();
+    int pid() const { return pid_; }
 
 private:
     void finish(int status);
