@@ -185,6 +185,42 @@ TEST_F(ServerRunTest, AStoreIdThatALockedRowRefusesIsWrittenByTheNextRun) {
     expectEachProductOnce();
 }
 
+// The sale that joins an invoice to its store order is held by another connection while the run creates
+// the invoice in the store: the run goes on with the id kept, the next run writes it into the sale, and
+// the store never gets the invoice twice.
+TEST_F(ServerRunTest, AnInvoiceIdThatALockedSaleRefusesIsWrittenByTheNextRunAndTheInvoiceIsNotPostedTwice) {
+    const auto postsDeNotas = [&] {
+        size_t n = 0;
+        for (const auto& r : sim.requests())
+            if (r.method == "POST" && r.path.find("/invoices") != std::string::npos) ++n;
+        return n;
+    };
+    const auto idNaVenda = [&] {
+        return erpServer().scalar("select ID_INTEGRACAOTERCEIROS from VENDAS where ID_VENDA = 202");
+    };
+    {
+        SqlCheck outra = erpServer();
+        outra.connection().startTransaction();
+        outra.exec({"update VENDAS set NOTAFISCAL = NOTAFISCAL where ID_VENDA = 202"});
+        const Outcome travada = run();
+        EXPECT_EQ(travada.exitCode, 0);
+        EXPECT_NE(travada.out.find("fica guardado e será gravado no ERP na próxima execução"), std::string::npos)
+            << travada.out;
+        outra.connection().rollback();
+    }
+    ASSERT_EQ(postsDeNotas(), 1u);
+    EXPECT_EQ(idNaVenda(), "<null>");
+    EXPECT_EQ(test::EstadoValor(folder, "select count(*) from criacoes where tabela = 'NOTAFISCAL' and id_loja > 0"),
+              "1");
+
+    const Outcome depois = run();
+    EXPECT_EQ(depois.exitCode, 0);
+    EXPECT_EQ(postsDeNotas(), 1u) << depois.out;
+    ASSERT_EQ(sim.records("invoices").size(), 1u);
+    EXPECT_EQ(idNaVenda(), std::to_string(sim.records("invoices")[0]["id"].get<long long>()));
+    EXPECT_EQ(test::EstadoValor(folder, "select count(*) from criacoes"), "0");
+}
+
 // Killed in the middle of a pass of creates: the records created so far hold their ids, the last one's
 // write-back is waiting on a row that another connection holds, its id in the journal. The next run
 // writes that id, creates only the rest, and leaves no journal behind.
