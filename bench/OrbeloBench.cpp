@@ -239,9 +239,8 @@ public:
     // The state files the program keeps in its folder beside the settings: they belong to the databases
     // they were written with (the counters of the program's own writes name rows of that database), so
     // they go with each snapshot.
-    static constexpr const char* kEstadoDaPasta[] = {"IntegracaoOrbelo.ini", "IntegracaoOrbelo.proprios",
-                                                     "IntegracaoOrbelo.idsloja", "IntegracaoOrbelo.contadores",
-                                                     "IntegracaoOrbelo.ciclo"};
+    static constexpr const char* kEstadoDaPasta[] = {"IntegracaoOrbelo.ini", "IntegracaoOrbelo.estado",
+                                                     "IntegracaoOrbelo.estado-wal", "IntegracaoOrbelo.estado-shm"};
 
     void save(const std::string& name) {
         const fs::path to = o_.work / "snapshots" / name;

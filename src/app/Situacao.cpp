@@ -150,11 +150,13 @@ void CriacoesPendentes(std::ostream& out, const std::string& base) {
     out << "Criações na loja não resolvidas (a loja pode ter o registro): " << incertas.size() << "\n";
     for (const auto& e : incertas) {
         const std::string registro = e.tabela + " " + std::to_string(e.chave);
-        out << "  " << registro << " (desde " << ShortDateLongTime(e.quando) << "): "
+        out << "  " << registro << (e.alvo > 0 ? " (pedido " + std::to_string(e.alvo) + " da loja)" : std::string())
+            << " (desde " << ShortDateLongTime(e.quando) << "): "
             << (e.idLoja == kCriacaoSeparada
-                    ? "separado; grave o id da loja em " + e.tabela +
-                          ".ID_INTEGRACAOTERCEIROS ou execute IntegracaoOrbelo --liberar " + registro
-                    : std::string("a próxima execução procura o registro na loja"))
+                    ? "separado; grave o id da loja em " + TIdsLojaPendentes::ondeGravar(e.tabela, e.alvo) +
+                          " ou execute IntegracaoOrbelo --liberar " + registro
+                    : std::string("criação de resultado incerto: a próxima execução procura o registro na loja "
+                                  "ou o separa"))
             << "\n";
     }
     if (ids > 0) out << "Ids da loja aguardando gravação no ERP: " << ids << "\n";
