@@ -166,6 +166,14 @@ void TIdsLojaPendentes::marcaVinculosParaConferir() {
     TEstadoPrograma& estado = Estado();
     const std::string base = BaseDoContexto();
     TEstadoPrograma::Transacao t(estado);
+    // An entry noted by an earlier version has no binding yet: it becomes one (without the body it was
+    // created with, so it can only be set aside, never taken blindly).
+    TEstadoPrograma::Comando(estado,
+                             "insert or ignore into vinculos (base, tabela, coluna, chave, alvo, id_loja, quando, corpo) "
+                             "select base, tabela, coluna, chave, alvo, id_loja, quando, corpo from criacoes "
+                             "where base = ? and id_loja > 0")
+        .liga(1, base)
+        .executa();
     TEstadoPrograma::Comando(estado, "update vinculos set conferir = 1 where base = ?").liga(1, base).executa();
     TEstadoPrograma::Comando(estado, "delete from criacoes where base = ? and id_loja > 0").liga(1, base).executa();
     t.confirma();

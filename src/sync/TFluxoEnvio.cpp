@@ -459,9 +459,12 @@ TCriacaoAnterior DepoisDaRestauracao(const TRegistroCriado& registro, const std:
         }
         TIdsLojaPendentes::vinculoConferido(registro.tabela, registro.chave, registro.alvo, false);
         SeparaCriacao(registro, "a base foi restaurada de uma cópia, e esta chave era do registro " +
-                                    std::to_string(vinculo->idLoja) +
-                                    " da loja, criado com outros dados: a chave pode ter sido dada a outro registro, "
-                                    "ou o registro foi alterado depois da restauração");
+                                    std::to_string(vinculo->idLoja) + " da loja, " +
+                                    (vinculo->corpo.empty()
+                                         ? std::string("anotado sem os dados com que foi criado: não há como conferir "
+                                                       "se é o mesmo registro")
+                                         : std::string("criado com outros dados: a chave pode ter sido dada a outro "
+                                                       "registro, ou o registro foi alterado depois da restauração")));
         throw ERegistroIgnorado(separado);
     }
     const auto janela = JanelaDeRestauracao();
