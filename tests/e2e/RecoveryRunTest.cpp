@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include <optional>
 #include <set>
@@ -268,6 +269,56 @@ TEST_F(RecoveryRunTest, AfterARestoreTheStoreIdsOfRecordsCreatedSinceTheCopyCome
     EXPECT_EQ(recebidos("POST", "/web_api/products"), 0u);
     EXPECT_EQ(sim.records("products").size(), naLoja);
     EXPECT_EQ(log().size(), linhas.size()) << seguinte.out;
+}
+
+// Killed again and again at moments spread over passes of creates (while it connects, while requests
+// and write-backs go, between records). After the kills two plain runs end their cycles, and the store
+// holds every product, customer and invoice at most once; a product the store does not hold is in
+// ERROVALIDACAO, where the operator looks.
+TEST_F(RecoveryRunTest, KilledAtManyMomentsOfPassesOfCreatesNothingIsCreatedTwice) {
+    constexpr int kNovos = 40;
+    // The first run upgrades the schema (the web flag) and creates what the sample holds.
+    ASSERT_EQ(run().exitCode, 0);
+    for (int i = 0; i < kNovos; ++i)
+        SqlCheck(erp).exec({"insert into PRODUTOS (ID_PRODUTO, CODIGO, NOME, EAN, CNM, UNIDADE, ID_LINHA, "
+                            "ID_FABRICANTE, ID_CATEGORIA, MARCA, PRECOVENDA, USARPALM, USARFORCAVENDAWEB, INATIVO) "
+                            "select " + std::to_string(1000 + i) + ", '" + std::to_string(9000 + i) + "', 'Novo " +
+                            std::to_string(i) + "', EAN, CNM, UNIDADE, ID_LINHA, ID_FABRICANTE, ID_CATEGORIA, MARCA, "
+                            "PRECOVENDA, 1, 1, 0 from PRODUTOS where ID_PRODUTO = 101"});
+    const std::vector<std::string> ambiente = {"ORBELO_STORE_URL=" + sim.baseUrl(),
+                                               std::string("ORBELO_CONSUMER_KEY=") + kConsumerKey,
+                                               std::string("ORBELO_CONSUMER_SECRET=") + kConsumerSecret};
+    for (int atraso : {300, 600, 900, 1200, 1500, 1800, 2200, 2700}) {
+        test::RunningProgram programa(program, {}, root.path(), ambiente);
+        std::this_thread::sleep_for(std::chrono::milliseconds(atraso));
+        programa.kill9();
+    }
+    for (int execucao = 0; execucao < 2; ++execucao) {
+        const Outcome o = run();
+        EXPECT_EQ(o.exitCode, 0);
+        EXPECT_FALSE(cicloConcluido().empty()) << o.out;
+    }
+    const auto umaVez = [&](const char* tipo, const std::vector<const char*>& membros) {
+        std::map<std::string, int> vistos;
+        for (const auto& r : sim.records(tipo)) {
+            std::string chave;
+            for (const char* m : membros) chave += (r.contains(m) ? r[m].dump() : "") + "|";
+            ++vistos[chave];
+        }
+        for (const auto& [chave, vezes] : vistos) EXPECT_EQ(vezes, 1) << tipo << " " << chave;
+    };
+    umaVez("products", {"name"});
+    umaVez("customers", {"name", "cpf", "email"});
+    umaVez("invoices", {"order_id", "number"});
+    SqlCheck banco(erp);
+    EXPECT_EQ(banco.scalar("select count(*) from PRODUTOS p where USARFORCAVENDAWEB = 1 and INATIVO = 0 and "
+                           "(ID_INTEGRACAOTERCEIROS is null or ID_INTEGRACAOTERCEIROS < 1) and exists (select 1 "
+                           "from FABRICANTES f where f.ID_FABRICANTE = p.ID_FABRICANTE) and not exists (select 1 from "
+                           "ERROVALIDACAO e where e.TABELA = 'PRODUTOS' and e.ID_TABELA = p.ID_PRODUTO)"),
+              "0");
+    EXPECT_GE(std::stoi(banco.scalar("select count(*) from PRODUTOS where ID_PRODUTO >= 1000 and "
+                                     "ID_INTEGRACAOTERCEIROS > 0")),
+              kNovos - 8);
 }
 
 // The program is killed at the instant the store sends its answer to a create: the store made the record,
