@@ -1,8 +1,10 @@
 #include "BareLoop.h"
 
 #include <curl/curl.h>
+#include <sqlite3.h>
 #include <firebird/Interface.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -169,10 +171,60 @@ private:
 
 }  // namespace
 
+// The write-ahead notes at their cheapest: one committed INSERT before each create, one committed UPDATE
+// with the store id after it, both prepared once, in WAL mode as the program keeps its own.
+class NoteWriter {
+public:
+    explicit NoteWriter(const std::string& file) {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((file + suffix).c_str());
+        if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("bare loop: cannot open " + file);
+        exec("pragma journal_mode = wal");
+        exec("pragma synchronous = normal");
+        exec("create table notes (k integer primary key, id integer not null, body text not null)");
+        prepare("insert into notes (k, id, body) values (?, 0, ?)", insert_);
+        prepare("update notes set id = ? where k = ?", update_);
+    }
+    ~NoteWriter() {
+        sqlite3_finalize(insert_);
+        sqlite3_finalize(update_);
+        sqlite3_close(db_);
+    }
+    void before(int key, const std::string& body) {
+        sqlite3_bind_int(insert_, 1, key);
+        sqlite3_bind_text(insert_, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+        step(insert_);
+    }
+    void after(int key, int id) {
+        sqlite3_bind_int(update_, 1, id);
+        sqlite3_bind_int(update_, 2, key);
+        step(update_);
+    }
+
+private:
+    void exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("bare loop: ") + sqlite3_errmsg(db_));
+    }
+    void prepare(const char* sql, sqlite3_stmt*& stmt) {
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("bare loop: ") + sqlite3_errmsg(db_));
+    }
+    void step(sqlite3_stmt* stmt) {
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) throw std::runtime_error(std::string("bare loop: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* update_ = nullptr;
+};
+
 double RunBareLoop(const std::string& baseUrl, const std::vector<ReceivedRequest>& requests,
                    const WriteBack* writeBack) {
     std::unique_ptr<IdWriter> writer;
+    std::unique_ptr<NoteWriter> notes;
     if (writeBack) writer = std::make_unique<IdWriter>(writeBack->database);
+    if (writeBack) notes = std::make_unique<NoteWriter>(writeBack->notes);
     CURL* h = curl_easy_init();
     curl_slist* headers = nullptr;
     for (const char* line : {"Accept: application/json", "Content-Type: application/json",
@@ -188,6 +240,8 @@ double RunBareLoop(const std::string& baseUrl, const std::vector<ReceivedRequest
     int creates = 0;
     const int64_t start = MonotonicNs();
     for (const auto& r : requests) {
+        const bool create = writer && r.method == "POST";
+        if (create) notes->before(writeBack->firstProductId + creates, r.body);
         url.assign(baseUrl).append(r.target);
         answer.clear();
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -196,7 +250,11 @@ double RunBareLoop(const std::string& baseUrl, const std::vector<ReceivedRequest
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, r.method == "PUT" ? "PUT" : nullptr);
         const CURLcode rc = curl_easy_perform(h);
         if (rc != CURLE_OK) throw std::runtime_error(std::string("bare loop: ") + curl_easy_strerror(rc));
-        if (writer && r.method == "POST") writer->write(writeBack->firstProductId + creates++, storeId(answer));
+        if (create) {
+            const int id = storeId(answer);
+            notes->after(writeBack->firstProductId + creates, id);
+            writer->write(writeBack->firstProductId + creates++, id);
+        }
     }
     const double seconds = static_cast<double>(MonotonicNs() - start) / 1e9;
     curl_slist_free_all(headers);

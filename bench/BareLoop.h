@@ -1,8 +1,10 @@
 #pragma once
 // The floor of the program's own I/O: one libcurl handle, its connection kept alive, the headers
 // built once and the answer read into one reused buffer, sending given requests one after another.
-// With a database, each create is followed by what the program must do for it at the least: one
-// prepared single-row UPDATE of the store id, committed on its own. And the read that every pass
+// With a database, each create is surrounded by what the program must do for it at the least: before
+// the request, one note of the create committed to a SQLite database in WAL mode (the write-ahead
+// record that a killed run must find); after the answer, the note's store id committed there, then
+// one prepared single-row UPDATE of the store id, committed on its own. And the read that every pass
 // needs before it sends anything: the changed rows, counted and fetched forward in one read-only transaction.
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ namespace orbelo::bench {
 struct WriteBack {
     std::string database;  // a file opened by the embedded engine
     int firstProductId;    // the i-th create belongs to the product firstProductId + i
+    std::string notes;     // the SQLite file of the write-ahead notes (created afresh)
 };
 
 // Seconds from the first request to the last answer (write-backs included).

@@ -435,7 +435,8 @@ int main(int argc, char** argv) {
                 if (create) {
                     bench.restore(name);  // the rows without store ids again, for the bare write-backs
                     f.read.push_back(bench.bareRead(kFirstId, n));
-                    const WriteBack wb{bench.companyDatabase().string(), kFirstId};
+                    const WriteBack wb{bench.companyDatabase().string(), kFirstId,
+                                       (o.work / "notas-da-volta-nua.db").string()};
                     const double withWrites = bench.bare(run.products, &wb);
                     f.bare.push_back(withWrites);
                     f.ratio.push_back(withWrites / run.passSeconds);

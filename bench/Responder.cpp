@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <stdexcept>
 
@@ -44,10 +45,20 @@ void sendAll(int fd, const std::string& data) {
     }
 }
 
+// The Date header every HTTP server sends (the program reads the store's clock from it).
+std::string dateHeader() {
+    const std::time_t agora = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&agora, &utc);
+    char texto[64];
+    std::strftime(texto, sizeof texto, "Date: %a, %d %b %Y %H:%M:%S GMT\r\n", &utc);
+    return texto;
+}
+
 std::string answer(int status, const std::string& body, const char* extraHeaders = "") {
     const char* reason = status == 200 ? "OK" : status == 201 ? "Created" : "Not Found";
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
-           "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + dateHeader() +
+           "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
 }
 

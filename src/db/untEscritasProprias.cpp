@@ -55,22 +55,33 @@ void TEscritasProprias::carrega() {
     }
 }
 
-TEscritasProprias::~TEscritasProprias() = default;
+TEscritasProprias::~TEscritasProprias() {
+    grava();
+}
+
+void TEscritasProprias::grava() noexcept {
+    if (FNovos.empty()) return;
+    try {
+        TEstadoPrograma& estado = TEstadoPrograma::daPasta();
+        TEstadoPrograma::Transacao t(estado);
+        for (const auto& [contador, e] : FNovos)
+            TEstadoPrograma::Comando(estado,
+                                     "insert or replace into escritas_proprias (base, contador, tabela, quando) "
+                                     "values (?, ?, ?, ?)")
+                .liga(1, FBase).liga(2, int64_t{contador}).liga(3, e.tabela).liga(4, int64_t{e.quando})
+                .executa();
+        t.confirma();
+    } catch (...) {
+        // A note that cannot be written only costs an echo later.
+    }
+    FNovos.clear();
+}
 
 void TEscritasProprias::anota(const std::string& tabela, int32_t contador) {
     carrega();
     const Entrada e{Maiusculas(tabela), Agora()};
     FContadores[contador] = e;
-    if (FBase.empty()) return;
-    try {
-        TEstadoPrograma::Comando(TEstadoPrograma::daPasta(),
-                                 "insert or replace into escritas_proprias (base, contador, tabela, quando) "
-                                 "values (?, ?, ?, ?)")
-            .liga(1, FBase).liga(2, int64_t{contador}).liga(3, e.tabela).liga(4, int64_t{e.quando})
-            .executa();
-    } catch (const std::exception&) {
-        // A note that cannot be written only costs an echo later.
-    }
+    if (!FBase.empty()) FNovos[contador] = e;
 }
 
 void TEscritasProprias::anotaLinha(const std::string& tabela, const std::string& colunaChave, int32_t chave) {
@@ -95,6 +106,7 @@ TEscritasProprias& EscritasProprias() {
 void TEscritasProprias::esquece(const std::string& tabela, int32_t marca) {
     carrega();
     const std::string nome = Maiusculas(tabela);
+    grava();
     for (auto it = FContadores.begin(); it != FContadores.end() && it->first <= marca;) {
         if (it->second.tabela == nome)
             it = FContadores.erase(it);
@@ -115,6 +127,7 @@ void TEscritasProprias::esquece(const std::string& tabela, int32_t marca) {
 bool TEscritasProprias::esqueceAcima(int32_t contador) {
     carrega();
     FContadores.erase(FContadores.upper_bound(contador), FContadores.end());
+    FNovos.erase(FNovos.upper_bound(contador), FNovos.end());
     if (FBase.empty()) return true;
     try {
         TEstadoPrograma::Comando(TEstadoPrograma::daPasta(),

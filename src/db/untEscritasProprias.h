@@ -11,8 +11,9 @@
 // The counters outlive the run, since a watermark held back by the horizon of the change counters
 // (untHorizonteContadores.h) reads the same rows again in later runs: they are kept in the program's own
 // state (db/untEstadoPrograma.h, table escritas_proprias: company, counter, table, seconds since 1970),
-// each committed as it is noted. A counter is dropped once the flow of its table has moved its watermark
-// past it, or after 30 days. Losing them costs no data: those rows are only sent once more.
+// the counters of a pass committed together at its end (grava). A counter is dropped once the flow of
+// its table has moved its watermark past it, or after 30 days. Losing them (a run killed in the middle
+// of a pass) costs no data: those rows are only sent once more.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,8 +28,8 @@ public:
     TEscritasProprias(const TEscritasProprias&) = delete;
     TEscritasProprias& operator=(const TEscritasProprias&) = delete;
 
-    // The counter that an own write gave to a row of `tabela` (committed at once, so that a process killed
-    // right after it keeps it; a note that cannot be written only costs an echo later).
+    // The counter that an own write gave to a row of `tabela` (written with the others at grava; a note
+    // that cannot be written only costs an echo later).
     void anota(const std::string& tabela, int32_t contador);
     // Reads and notes the counter of the row of `tabela` whose `colunaChave` is `chave`, on the context's
     // connection and transaction: called inside the transaction that wrote the row, before its commit,
@@ -43,6 +44,8 @@ public:
     bool contem(int32_t contador);
     // Drops the counters of `tabela` at or below `marca`: the flow's watermark has passed them.
     void esquece(const std::string& tabela, int32_t marca);
+    // Writes the counters noted since the last call, in one transaction. Never throws.
+    void grava() noexcept;
 
 private:
     struct Entrada {
@@ -54,6 +57,7 @@ private:
     bool FLido = false;
     std::string FBase;                       // the company's name in the notes (empty: kept in memory only)
     std::map<int32_t, Entrada> FContadores;  // of the context's company database
+    std::map<int32_t, Entrada> FNovos;       // noted and not yet written
 };
 
 // The context's notes (created with it on first use).

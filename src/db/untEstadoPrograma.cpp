@@ -29,22 +29,22 @@ create table if not exists criacoes (
     base text not null, tabela text not null, coluna text not null, chave integer not null,
     alvo integer not null default 0, id_loja integer not null, quando real not null,
     corpo text not null default '',
-    primary key (base, tabela, chave, alvo));
+    primary key (base, tabela, chave, alvo)) without rowid;
 create table if not exists vinculos (
     base text not null, tabela text not null, coluna text not null, chave integer not null,
     alvo integer not null default 0, id_loja integer not null, quando real not null,
     corpo text not null default '', conferir integer not null default 0,
-    primary key (base, tabela, chave, alvo));
+    primary key (base, tabela, chave, alvo)) without rowid;
 create table if not exists escritas_proprias (
     base text not null, contador integer not null, tabela text not null, quando integer not null,
-    primary key (base, contador));
+    primary key (base, contador)) without rowid;
 create table if not exists amostras (
     base text not null, quando real not null, valor integer not null, transacao integer not null);
 create index if not exists amostras_base on amostras (base, transacao);
 create table if not exists ciclos (base text primary key, horizonte integer not null);
 create table if not exists lotes_enviados (
     base text not null, fluxo text not null, contador integer not null, lote integer not null,
-    primary key (base, fluxo, contador, lote));
+    primary key (base, fluxo, contador, lote)) without rowid;
 create table if not exists restauracoes (
     base text primary key, de integer not null, ate integer not null, quando real not null);
 create table if not exists meta (chave text primary key, valor text not null);
@@ -95,6 +95,8 @@ void TEstadoPrograma::fecha() {
 }
 
 TEstadoPrograma::TEstadoPrograma(std::string caminho) : caminho_(std::move(caminho)) {
+    static uint64_t geracoes = 0;
+    geracao_ = ++geracoes;
     // Created readable by its owner only: it names databases and store records.
     const int fd = ::open(caminho_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
@@ -109,6 +111,10 @@ TEstadoPrograma::TEstadoPrograma(std::string caminho) : caminho_(std::move(camin
         sqlite3_busy_timeout(db_, kEsperaMs);
         executa("pragma journal_mode = wal");
         executa("pragma synchronous = normal");
+        // A pass of creates rewrites the same few pages over and over: checkpoints (which copy the
+        // latest version of each page and flush it) come seldom, and the log is cut back after them.
+        executa("pragma wal_autocheckpoint = 4000");
+        executa("pragma journal_size_limit = 1048576");
         criaTabelas();
         importaArquivosAntigos();
     } catch (...) {
@@ -119,6 +125,7 @@ TEstadoPrograma::TEstadoPrograma(std::string caminho) : caminho_(std::move(camin
 }
 
 TEstadoPrograma::~TEstadoPrograma() {
+    for (auto& [sql, p] : preparados_) sqlite3_finalize(p.stmt);
     if (db_) sqlite3_close(db_);
 }
 
@@ -213,11 +220,26 @@ void TEstadoPrograma::importaArquivosAntigos() {
 // ---- statements ---------------------------------------------------------------------------------
 
 TEstadoPrograma::Comando::Comando(TEstadoPrograma& estado, const char* sql) : estado_(estado) {
+    Preparado& p = estado_.preparados_[sql];
+    if (!p.emUso) {
+        if (!p.stmt && sqlite3_prepare_v3(estado_.db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &p.stmt, nullptr) != SQLITE_OK)
+            estado_.falha("lido");
+        p.emUso = true;
+        stmt_ = p.stmt;
+        guardado_ = &p;
+        return;
+    }
     if (sqlite3_prepare_v2(estado_.db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) estado_.falha("lido");
 }
 
 TEstadoPrograma::Comando::~Comando() {
-    sqlite3_finalize(stmt_);
+    if (!guardado_) {
+        sqlite3_finalize(stmt_);
+        return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    guardado_->emUso = false;
 }
 
 TEstadoPrograma::Comando& TEstadoPrograma::Comando::liga(int indice, int64_t valor) {

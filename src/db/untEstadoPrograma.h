@@ -26,6 +26,7 @@
 // processes may use it at once (a run and --status, the window): a writer waits for the other's
 // transaction, at most kEsperaMs.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ struct sqlite3_stmt;
 namespace orbelo {
 
 class TEstadoPrograma {
+    struct Preparado;
+
 public:
     static constexpr const char* kArquivo = "IntegracaoOrbelo.estado";
     static constexpr int kEsperaMs = 20000;
@@ -49,7 +52,8 @@ public:
     TEstadoPrograma(const TEstadoPrograma&) = delete;
     TEstadoPrograma& operator=(const TEstadoPrograma&) = delete;
 
-    // One statement with its parameters bound by position (from 1). Errors raise EInOutError.
+    // One statement with its parameters bound by position (from 1). Errors raise EInOutError. The
+    // statement is prepared once per connection and kept (a statement still in use is prepared again).
     class Comando {
     public:
         Comando(TEstadoPrograma& estado, const char* sql);
@@ -71,6 +75,7 @@ public:
     private:
         TEstadoPrograma& estado_;
         sqlite3_stmt* stmt_ = nullptr;
+        Preparado* guardado_ = nullptr;  // taken from the connection's prepared statements
     };
 
     // A write transaction (BEGIN IMMEDIATE: it waits for another writer at the start, never halfway);
@@ -92,6 +97,9 @@ public:
     // Flushes what was committed to the disk (a passive checkpoint of the write-ahead log). Never throws.
     void sincroniza() noexcept;
     const std::string& caminho() const { return caminho_; }
+    // Tells this connection from an earlier one of the process (what was read through that one may be
+    // out of date).
+    uint64_t geracao() const { return geracao_; }
 
     [[noreturn]] void falha(const std::string& oque) const;
 
@@ -101,7 +109,13 @@ private:
     void importaArquivosAntigos();
 
     std::string caminho_;
+    uint64_t geracao_ = 0;
     sqlite3* db_ = nullptr;
+    struct Preparado {
+        sqlite3_stmt* stmt = nullptr;
+        bool emUso = false;
+    };
+    std::map<std::string, Preparado> preparados_;
 };
 
 }  // namespace orbelo

@@ -100,6 +100,11 @@ bool EsqueceAmostrasAcima(const std::string& base, int64_t valor) {
 
 constexpr const char* kChaveHorizonteDoCiclo = "HorizonteDoUltimoCiclo";
 
+std::map<std::string, std::optional<JanelaRestaurada>>& Janelas() {
+    static std::map<std::string, std::optional<JanelaRestaurada>> janelas;
+    return janelas;
+}
+
 // The program folder's note of the last cycle's horizon of `base` (0: none, or none readable).
 int32_t HorizonteAnotado(const std::string& base) {
     try {
@@ -191,6 +196,7 @@ void ConfereBaseRestaurada(const NotasDaBase& notas) {
                 .liga(1, dm.Base).liga(2, int64_t{ate})
                 .liga(3, std::clamp<int64_t>(std::min<int64_t>(gerador, foi), ate, INT32_MAX)).liga(4, double{Now()})
                 .executa();
+            Janelas().erase(TEstadoPrograma::daPasta().caminho() + '\n' + dm.Base);
         } catch (const std::exception&) {
             anotado = false;
         }
@@ -248,10 +254,16 @@ void AnotaHorizonteDoCiclo() {
 }
 
 std::optional<JanelaRestaurada> JanelaDeRestauracao() {
+    // Read once per process and company database; a restore found by this process writes it here too.
+    const std::string chave = TEstadoPrograma::daPasta().caminho() + '\n' + DataModule1().Base;
+    auto lida = Janelas().find(chave);
+    if (lida != Janelas().end()) return lida->second;
     TEstadoPrograma::Comando c(TEstadoPrograma::daPasta(), "select de, ate from restauracoes where base = ?");
     c.liga(1, DataModule1().Base);
-    if (!c.passo()) return std::nullopt;
-    return JanelaRestaurada{static_cast<int32_t>(c.inteiro(0)), static_cast<int32_t>(c.inteiro(1))};
+    std::optional<JanelaRestaurada> janela;
+    if (c.passo()) janela = JanelaRestaurada{static_cast<int32_t>(c.inteiro(0)), static_cast<int32_t>(c.inteiro(1))};
+    Janelas()[chave] = janela;
+    return janela;
 }
 
 int32_t HorizonteDosContadores() {

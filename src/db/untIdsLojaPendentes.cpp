@@ -9,6 +9,10 @@
 #include "db/untEscritasProprias.h"
 #include "db/untEstadoPrograma.h"
 
+#include <map>
+#include <set>
+#include <tuple>
+
 namespace orbelo {
 
 namespace {
@@ -79,46 +83,117 @@ void Valida(const std::string& tabela, const std::string& colunaChave) {
         throw Exception("TIdsLojaPendentes.registra: registro inválido " + tabela + "." + colunaChave);
 }
 
+
+// The journal of the company database of the context as this process knows it: read once per
+// connection to the state (a run holds the run lock, so nobody else changes its entries meanwhile), and
+// kept in step with every change the process makes. Entries whose rows hold their ids are forgotten at
+// once and leave the state in the next write (or at descartaResolvidos).
+struct ChaveEntrada {
+    std::string tabela;
+    int32_t chave = 0;
+    int32_t alvo = 0;
+    bool operator<(const ChaveEntrada& o) const {
+        return std::tie(tabela, chave, alvo) < std::tie(o.tabela, o.chave, o.alvo);
+    }
+};
+
+struct Espelho {
+    std::string estado;
+    uint64_t geracao = 0;
+    std::string base;
+    std::map<ChaveEntrada, TIdLojaPendente> entradas;
+    std::set<ChaveEntrada> resolvidos;
+};
+
+Espelho& EspelhoAtual() {
+    static Espelho espelho;
+    TEstadoPrograma& estado = Estado();
+    const std::string base = BaseDoContexto();
+    if (espelho.geracao != estado.geracao() || espelho.estado != estado.caminho() || espelho.base != base) {
+        Espelho novo;
+        novo.estado = estado.caminho();
+        novo.geracao = estado.geracao();
+        novo.base = base;
+        TEstadoPrograma::Comando c(estado, (std::string(kCampos) + "where base = ?").c_str());
+        c.liga(1, base);
+        while (c.passo()) {
+            TIdLojaPendente e = LeEntrada(c);
+            novo.entradas[{e.tabela, e.chave, e.alvo}] = std::move(e);
+        }
+        espelho = std::move(novo);
+    }
+    return espelho;
+}
+
+// Drops the settled entries from the state, inside the caller's transaction.
+void ApagaResolvidos(TEstadoPrograma& estado, Espelho& espelho) {
+    for (const ChaveEntrada& k : espelho.resolvidos)
+        TEstadoPrograma::Comando(estado,
+                                 "delete from criacoes where base = ? and tabela = ? and chave = ? and alvo = ? and "
+                                 "id_loja > 0")
+            .liga(1, espelho.base).liga(2, k.tabela).liga(3, int64_t{k.chave}).liga(4, int64_t{k.alvo})
+            .executa();
+}
+
 }  // namespace
 
 void TIdsLojaPendentes::registra(const std::string& tabela, const std::string& colunaChave, int32_t chave,
                                  int32_t idLoja, int32_t alvo) {
     Valida(tabela, colunaChave);
-    const std::string base = BaseDoContexto();
-    const TDateTime quando = Now();
+    Espelho& espelho = EspelhoAtual();
+    const ChaveEntrada k{tabela, chave, alvo};
+    espelho.resolvidos.erase(k);
+    TIdLojaPendente e{espelho.base, tabela, colunaChave, chave, alvo, idLoja, Now(), {}};
+    if (const auto atual = espelho.entradas.find(k); atual != espelho.entradas.end()) e.corpo = atual->second.corpo;
     TEstadoPrograma& estado = Estado();
     TEstadoPrograma::Transacao t(estado);
+    ApagaResolvidos(estado, espelho);
     TEstadoPrograma::Comando(estado,
-                             "insert into criacoes (base, tabela, coluna, chave, alvo, id_loja, quando) "
-                             "values (?, ?, ?, ?, ?, ?, ?) on conflict (base, tabela, chave, alvo) do update set "
+                             "insert into criacoes (base, tabela, coluna, chave, alvo, id_loja, quando, corpo) "
+                             "values (?, ?, ?, ?, ?, ?, ?, ?) on conflict (base, tabela, chave, alvo) do update set "
                              "coluna = excluded.coluna, id_loja = excluded.id_loja, quando = excluded.quando")
-        .liga(1, base).liga(2, tabela).liga(3, colunaChave).liga(4, int64_t{chave}).liga(5, int64_t{alvo})
-        .liga(6, int64_t{idLoja}).liga(7, double{quando})
+        .liga(1, e.base).liga(2, tabela).liga(3, colunaChave).liga(4, int64_t{chave}).liga(5, int64_t{alvo})
+        .liga(6, int64_t{idLoja}).liga(7, double{e.quando}).liga(8, e.corpo)
         .executa();
     if (idLoja > 0)
+        // A binding taken back after a restore keeps the body it was created with.
         TEstadoPrograma::Comando(estado,
-                                 "insert or replace into vinculos (base, tabela, coluna, chave, alvo, id_loja, quando, "
-                                 "corpo, conferir) select base, tabela, coluna, chave, alvo, id_loja, quando, corpo, 0 "
-                                 "from criacoes where base = ? and tabela = ? and chave = ? and alvo = ?")
-            .liga(1, base).liga(2, tabela).liga(3, int64_t{chave}).liga(4, int64_t{alvo})
+                                 "insert into vinculos (base, tabela, coluna, chave, alvo, id_loja, quando, corpo, "
+                                 "conferir) values (?, ?, ?, ?, ?, ?, ?, ?, 0) "
+                                 "on conflict (base, tabela, chave, alvo) do update set coluna = excluded.coluna, "
+                                 "corpo = iif(excluded.corpo = '' and vinculos.id_loja = excluded.id_loja, "
+                                 "vinculos.corpo, excluded.corpo), id_loja = excluded.id_loja, "
+                                 "quando = excluded.quando, conferir = 0")
+            .liga(1, e.base).liga(2, tabela).liga(3, colunaChave).liga(4, int64_t{chave}).liga(5, int64_t{alvo})
+            .liga(6, int64_t{idLoja}).liga(7, double{e.quando}).liga(8, e.corpo)
             .executa();
     t.confirma();
+    espelho.resolvidos.clear();
+    espelho.entradas[k] = std::move(e);
 }
 
 void TIdsLojaPendentes::preparaCriacao(const std::string& tabela, const std::string& colunaChave, int32_t chave,
                                        int32_t alvo, const std::string& corpo) {
     Valida(tabela, colunaChave);
-    TEstadoPrograma& estado = Estado();
-    TEstadoPrograma::Comando(estado,
+    Espelho& espelho = EspelhoAtual();
+    const ChaveEntrada k{tabela, chave, alvo};
+    espelho.resolvidos.erase(k);
+    TIdLojaPendente e{espelho.base, tabela, colunaChave, chave, alvo, kCriacaoIncerta, Now(), corpo};
+    TEstadoPrograma::Comando(Estado(),
                              "insert or replace into criacoes (base, tabela, coluna, chave, alvo, id_loja, quando, "
                              "corpo) values (?, ?, ?, ?, ?, ?, ?, ?)")
-        .liga(1, BaseDoContexto()).liga(2, tabela).liga(3, colunaChave).liga(4, int64_t{chave})
-        .liga(5, int64_t{alvo}).liga(6, int64_t{kCriacaoIncerta}).liga(7, double{Now()}).liga(8, corpo)
+        .liga(1, e.base).liga(2, tabela).liga(3, colunaChave).liga(4, int64_t{chave}).liga(5, int64_t{alvo})
+        .liga(6, int64_t{kCriacaoIncerta}).liga(7, double{e.quando}).liga(8, corpo)
         .executa();
+    espelho.entradas[k] = std::move(e);
 }
 
 std::vector<TIdLojaPendente> TIdsLojaPendentes::todos() {
-    return daBase(BaseDoContexto());
+    std::vector<TIdLojaPendente> saida;
+    for (const auto& [k, e] : EspelhoAtual().entradas) saida.push_back(e);
+    std::stable_sort(saida.begin(), saida.end(),
+                     [](const TIdLojaPendente& a, const TIdLojaPendente& b) { return a.quando < b.quando; });
+    return saida;
 }
 
 std::vector<TIdLojaPendente> TIdsLojaPendentes::daBase(const std::string& base) {
@@ -130,21 +205,53 @@ std::vector<TIdLojaPendente> TIdsLojaPendentes::daBase(const std::string& base) 
 }
 
 std::optional<TIdLojaPendente> TIdsLojaPendentes::pendente(const std::string& tabela, int32_t chave, int32_t alvo) {
-    TEstadoPrograma::Comando c(Estado(),
-                               (std::string(kCampos) + "where base = ? and tabela = ? and chave = ? and alvo = ?").c_str());
-    c.liga(1, BaseDoContexto()).liga(2, tabela).liga(3, int64_t{chave}).liga(4, int64_t{alvo});
-    if (!c.passo()) return std::nullopt;
-    return LeEntrada(c);
+    const Espelho& espelho = EspelhoAtual();
+    const auto e = espelho.entradas.find({tabela, chave, alvo});
+    if (e == espelho.entradas.end()) return std::nullopt;
+    return e->second;
+}
+
+void TIdsLojaPendentes::resolvido(const std::string& tabela, int32_t chave, int32_t alvo) {
+    Espelho& espelho = EspelhoAtual();
+    const ChaveEntrada k{tabela, chave, alvo};
+    espelho.entradas.erase(k);
+    espelho.resolvidos.insert(k);
 }
 
 void TIdsLojaPendentes::remove(const std::string& tabela, int32_t chave, int32_t alvo) {
+    Espelho& espelho = EspelhoAtual();
     TEstadoPrograma::Comando(Estado(), "delete from criacoes where base = ? and tabela = ? and chave = ? and alvo = ?")
-        .liga(1, BaseDoContexto()).liga(2, tabela).liga(3, int64_t{chave}).liga(4, int64_t{alvo})
+        .liga(1, espelho.base).liga(2, tabela).liga(3, int64_t{chave}).liga(4, int64_t{alvo})
         .executa();
+    espelho.entradas.erase({tabela, chave, alvo});
+    espelho.resolvidos.erase({tabela, chave, alvo});
 }
+
+namespace {
+
+// Whether the company database of the context has bindings to check, per state file and base: asked once
+// per process (a restore marks them in the same process, and says so here).
+std::map<std::string, bool>& HaVinculosAConferir() {
+    static std::map<std::string, bool> ha;
+    return ha;
+}
+
+std::string ChaveDaBase() {
+    return Estado().caminho() + '\n' + BaseDoContexto();
+}
+
+}  // namespace
 
 std::optional<TVinculoLoja> TIdsLojaPendentes::vinculoAConferir(const std::string& tabela, int32_t chave,
                                                                  int32_t alvo) {
+    const std::string daBase = ChaveDaBase();
+    auto ha = HaVinculosAConferir().find(daBase);
+    if (ha == HaVinculosAConferir().end()) {
+        TEstadoPrograma::Comando c(Estado(), "select exists (select 1 from vinculos where base = ? and conferir = 1)");
+        c.liga(1, BaseDoContexto());
+        ha = HaVinculosAConferir().emplace(daBase, c.passo() && c.inteiro(0) != 0).first;
+    }
+    if (!ha->second) return std::nullopt;
     TEstadoPrograma::Comando c(Estado(),
                                "select id_loja, corpo, quando from vinculos where base = ? and tabela = ? and "
                                "chave = ? and alvo = ? and conferir = 1");
@@ -177,12 +284,31 @@ void TIdsLojaPendentes::marcaVinculosParaConferir() {
     TEstadoPrograma::Comando(estado, "update vinculos set conferir = 1 where base = ?").liga(1, base).executa();
     TEstadoPrograma::Comando(estado, "delete from criacoes where base = ? and id_loja > 0").liga(1, base).executa();
     t.confirma();
+    HaVinculosAConferir()[ChaveDaBase()] = true;
+    Espelho& espelho = EspelhoAtual();
+    espelho.resolvidos.clear();
+    for (auto it = espelho.entradas.begin(); it != espelho.entradas.end();)
+        it = it->second.idLoja > 0 ? espelho.entradas.erase(it) : std::next(it);
 }
 
 void TIdsLojaPendentes::descartaResolvidos() noexcept {
     try {
+        TDataModule1& dm = DataModule1();
+        if (dm.FEscritasProprias) dm.FEscritasProprias->grava();
+    } catch (...) {
+    }
+    try {
+        Espelho& espelho = EspelhoAtual();
+        if (!espelho.resolvidos.empty()) {
+            TEstadoPrograma& estado = Estado();
+            TEstadoPrograma::Transacao t(estado);
+            ApagaResolvidos(estado, espelho);
+            t.confirma();
+            espelho.resolvidos.clear();
+        }
         Estado().sincroniza();
     } catch (...) {
+        // Left in the state: the next run drops them once it sees their rows hold their ids.
     }
 }
 

@@ -77,6 +77,10 @@ public:
     static std::optional<TIdLojaPendente> pendente(const std::string& tabela, int32_t chave, int32_t alvo = 0);
     // Forgets the entry of the record: its row holds its id, or the entry turned out void.
     static void remove(const std::string& tabela, int32_t chave, int32_t alvo = 0);
+    // The record's row holds its id now: the entry is forgotten at once and leaves the state with the
+    // others of the pass, in one transaction (descartaResolvidos). One left behind by a killed run is
+    // dropped by the next, which sees the row hold the id.
+    static void resolvido(const std::string& tabela, int32_t chave, int32_t alvo = 0);
     // The binding of the record when it is marked to be checked (a restore since it was made).
     static std::optional<TVinculoLoja> vinculoAConferir(const std::string& tabela, int32_t chave, int32_t alvo);
     // The binding was checked: kept (`valido`) or dropped (the key belongs to another record now).
@@ -90,7 +94,8 @@ public:
     // Every live entry of the company database `base` (as written in the settings), oldest first; no
     // context needed (the status report).
     static std::vector<TIdLojaPendente> daBase(const std::string& base);
-    // Flushes what was committed to disk. Never throws.
+    // Drops the entries settled since (resolvido), writes the own-write counters noted since, and
+    // flushes what was committed to disk. Never throws.
     static void descartaResolvidos() noexcept;
 
     // Writes every known pending id into its ERP row (on the context's connection, each in a

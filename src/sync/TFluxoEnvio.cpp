@@ -230,7 +230,7 @@ void GuardaIdDaLoja(const TRegistroCriado& criado, int32_t idLoja, const std::fu
     }
     if (!guardado) return;
     try {
-        TIdsLojaPendentes::remove(criado.tabela, criado.chave, criado.alvo);
+        TIdsLojaPendentes::resolvido(criado.tabela, criado.chave, criado.alvo);
     } catch (const std::exception&) {
         // The row holds the id: the entry left behind is dropped by the next run.
     }

@@ -255,6 +255,10 @@ TEST_F(RecoveryRunTest, AfterARestoreTheStoreIdsOfRecordsCreatedSinceTheCopyCome
     EXPECT_NE(depois.out.find("O id " + id199 + " da loja para PRODUTOS 199 volta para a base restaurada"),
               std::string::npos)
         << depois.out;
+    // The binding taken back keeps the body it was created with, for a later restore.
+    EXPECT_EQ(test::EstadoLinhas(folder, "select id_loja, conferir, corpo like '%Doce de Leite 400g%' from vinculos "
+                                         "where tabela = 'PRODUTOS' and chave = 199"),
+              (std::vector<std::vector<std::string>>{{id199, "0", "1"}}));
     EXPECT_EQ(idLoja(200), "<null>");
     EXPECT_EQ(recebidos("PUT", "/web_api/products/" + id200), 0u);
     const auto linhas = log();
