@@ -1,5 +1,10 @@
 #include "db/untIdsLojaPendentes.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
 #include "core/Clock.h"
 #include "core/Console.h"
 #include "core/Errors.h"
@@ -8,10 +13,6 @@
 #include "db/dm.h"
 #include "db/untEscritasProprias.h"
 #include "db/untEstadoPrograma.h"
-
-#include <map>
-#include <set>
-#include <tuple>
 
 namespace orbelo {
 
