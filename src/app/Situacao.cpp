@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -141,7 +142,11 @@ void EstadoEmpresa(std::ostream& out, const std::string& base, int32_t versaoBD)
 void CriacoesPendentes(std::ostream& out, const std::string& base) {
     size_t ids = 0;
     std::vector<TIdLojaPendente> incertas;
-    for (auto& e : TIdsLojaPendentes::daBase(base)) {
+    // A folder where the program never kept a note (nor an earlier version its journal) has nothing
+    // pending: the state database is not created just to say so.
+    const bool semNotas = !std::filesystem::exists(InProgramFolder(TEstadoPrograma::kArquivo)) &&
+                          !std::filesystem::exists(InProgramFolder("IntegracaoOrbelo.idsloja"));
+    for (auto& e : semNotas ? std::vector<TIdLojaPendente>{} : TIdsLojaPendentes::daBase(base)) {
         if (e.idLoja > 0)
             ++ids;
         else
