@@ -141,9 +141,21 @@ bool ExecutaLoopEnvio(TServiceBase& servico, const TParametrosLoop& p,
                       const std::function<void(const TObjectList<E>&)>& envia,
                       TChaveLote<E> chaveLote = nullptr) {
     return ConfirmandoTransacao([&] {
-        // Taken before the rows are read: what commits later below it is read by a later pass.
-        const int32_t horizonte = HorizonteDosContadores();
         std::unique_ptr<TCursorRegistros<E>> cursor;
+        try {
+            // A pass with nothing to send needs no horizon (reading the database's monitoring tables costs
+            // more than the rest of an idle pass): its watermark stays, and what commits later is read by
+            // a later pass.
+            cursor = abre();
+            if (!cursor || cursor->total() == 0) return true;
+            cursor.reset();
+        } catch (const ESemRegistrosVinculados& nadaVinculado) {
+            AvisaPassoNaoExecutado(nadaVinculado.what());
+            return false;
+        }
+        // Taken before the rows that are sent are read (each read is a snapshot of its own): what commits
+        // later below it is read by a later pass.
+        const int32_t horizonte = HorizonteDosContadores();
         try {
             cursor = abre();
         } catch (const ESemRegistrosVinculados& nadaVinculado) {
