@@ -150,6 +150,47 @@ TEST_F(RecoveryRunTest, TheOperatorReleasesARecordSetAsideAndTheNextRunCreatesIt
               "<null>");
 }
 
+// An invoice's create answer is cut: the invoice of that store order is set aside, listed by --status with
+// where its store id goes (the sales of the invoice and the order), and released by the operator; the
+// next run creates it once, its id lands on the sale, and nothing is left pending.
+TEST_F(RecoveryRunTest, AnInvoiceSetAsideIsListedAndReleasedLikeAnyRecord) {
+    sim.cutAnswerOnce("POST", "/web_api/orders/\\d+/invoices", 10);
+    const Outcome primeira = run();
+    EXPECT_EQ(primeira.exitCode, 0);
+    EXPECT_FALSE(cicloConcluido().empty()) << primeira.out;
+    const auto separada = SqlCheck(erp).rows("select ID_TABELA from ERROVALIDACAO where TABELA = 'NOTAFISCAL'");
+    ASSERT_EQ(separada.size(), 1u) << primeira.out;
+    const std::string nota = separada[0][0];
+    EXPECT_EQ(comTrecho(log(), "O registro NOTAFISCAL " + nota + " (pedido 4711 da loja) (Nota Fiscal nº: "), 1u)
+        << primeira.out;
+    EXPECT_EQ(comTrecho(log(), "grave o id dela em VENDAS.ID_INTEGRACAOTERCEIROS (nas vendas da nota do pedido 4711 "
+                               "da loja); se não tem, execute IntegracaoOrbelo --liberar NOTAFISCAL " + nota),
+              1u);
+    const size_t notas = sim.records("invoices").size();
+
+    const Outcome situacao = comando({"--status"});
+    EXPECT_NE(situacao.out.find("NOTAFISCAL " + nota + " (pedido 4711 da loja) (desde "), std::string::npos)
+        << situacao.out;
+    EXPECT_NE(situacao.out.find("grave o id da loja em VENDAS.ID_INTEGRACAOTERCEIROS"), std::string::npos);
+
+    // Run again unchanged: still set aside, nothing posted.
+    sim.clearRequests();
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_EQ(sim.records("invoices").size(), notas);
+
+    const Outcome liberado = comando({"--liberar", "NOTAFISCAL", nota});
+    EXPECT_NE(liberado.out.find("O registro NOTAFISCAL " + nota + " foi liberado pelo operador"), std::string::npos)
+        << liberado.out << liberado.err;
+    sim.clearRequests();
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_EQ(recebidos("POST", "/web_api/orders/4711/invoices"), 1u);
+    EXPECT_EQ(sim.records("invoices").size(), notas + 1);
+    EXPECT_NE(SqlCheck(erp).scalar("select max(ID_INTEGRACAOTERCEIROS) from VENDAS where NOTAFISCAL = (select "
+                                   "NUMERONOTA from NOTAFISCAL where ID_NOTAFISCAL = " + nota + ")"),
+              "<null>");
+    EXPECT_EQ(test::EstadoValor(folder, "select count(*) from criacoes"), "0");
+}
+
 // The store lists two orders per answer and ignores page numbers, while one second holds more orders:
 // what it gave is imported, one log entry names the second, and every run ends its cycle.
 TEST_F(RecoveryRunTest, AStoreThatIgnoresPageNumbersNeverStopsTheOrders) {
