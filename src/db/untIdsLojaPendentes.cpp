@@ -146,28 +146,26 @@ void TIdsLojaPendentes::registra(const std::string& tabela, const std::string& c
     espelho.resolvidos.erase(k);
     TIdLojaPendente e{espelho.base, tabela, colunaChave, chave, alvo, idLoja, Now(), {}};
     if (const auto atual = espelho.entradas.find(k); atual != espelho.entradas.end()) e.corpo = atual->second.corpo;
+    // The entry and its binding take the same eight values.
+    const auto grava = [&e](TEstadoPrograma& estado, const char* sql) {
+        TEstadoPrograma::Comando(estado, sql)
+            .liga(1, e.base).liga(2, e.tabela).liga(3, e.colunaChave).liga(4, int64_t{e.chave})
+            .liga(5, int64_t{e.alvo}).liga(6, int64_t{e.idLoja}).liga(7, double{e.quando}).liga(8, e.corpo)
+            .executa();
+    };
     TEstadoPrograma& estado = Estado();
     TEstadoPrograma::Transacao t(estado);
     ApagaResolvidos(estado, espelho);
-    TEstadoPrograma::Comando(estado,
-                             "insert into criacoes (base, tabela, coluna, chave, alvo, id_loja, quando, corpo) "
-                             "values (?, ?, ?, ?, ?, ?, ?, ?) on conflict (base, tabela, chave, alvo) do update set "
-                             "coluna = excluded.coluna, id_loja = excluded.id_loja, quando = excluded.quando")
-        .liga(1, e.base).liga(2, tabela).liga(3, colunaChave).liga(4, int64_t{chave}).liga(5, int64_t{alvo})
-        .liga(6, int64_t{idLoja}).liga(7, double{e.quando}).liga(8, e.corpo)
-        .executa();
+    grava(estado, "insert into criacoes (base, tabela, coluna, chave, alvo, id_loja, quando, corpo) "
+                  "values (?, ?, ?, ?, ?, ?, ?, ?) on conflict (base, tabela, chave, alvo) do update set "
+                  "coluna = excluded.coluna, id_loja = excluded.id_loja, quando = excluded.quando");
     if (idLoja > 0)
         // A binding taken back after a restore keeps the body it was created with.
-        TEstadoPrograma::Comando(estado,
-                                 "insert into vinculos (base, tabela, coluna, chave, alvo, id_loja, quando, corpo, "
-                                 "conferir) values (?, ?, ?, ?, ?, ?, ?, ?, 0) "
-                                 "on conflict (base, tabela, chave, alvo) do update set coluna = excluded.coluna, "
-                                 "corpo = iif(excluded.corpo = '' and vinculos.id_loja = excluded.id_loja, "
-                                 "vinculos.corpo, excluded.corpo), id_loja = excluded.id_loja, "
-                                 "quando = excluded.quando, conferir = 0")
-            .liga(1, e.base).liga(2, tabela).liga(3, colunaChave).liga(4, int64_t{chave}).liga(5, int64_t{alvo})
-            .liga(6, int64_t{idLoja}).liga(7, double{e.quando}).liga(8, e.corpo)
-            .executa();
+        grava(estado, "insert into vinculos (base, tabela, coluna, chave, alvo, id_loja, quando, corpo, conferir) "
+                      "values (?, ?, ?, ?, ?, ?, ?, ?, 0) on conflict (base, tabela, chave, alvo) do update set "
+                      "coluna = excluded.coluna, corpo = iif(excluded.corpo = '' and vinculos.id_loja = "
+                      "excluded.id_loja, vinculos.corpo, excluded.corpo), id_loja = excluded.id_loja, "
+                      "quando = excluded.quando, conferir = 0");
     t.confirma();
     espelho.resolvidos.clear();
     espelho.entradas[k] = std::move(e);

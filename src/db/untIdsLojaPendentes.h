@@ -29,8 +29,9 @@
 // bindings are marked to be checked (marcaVinculosParaConferir), and the send of a record without a store
 // id takes it from there when the record is still the one created (vinculoAConferir).
 //
-// Each change is committed at once (in the operating system's hands when it returns); the disk flush
-// is batched at the end of each pass (descartaResolvidos).
+// Each entry and each store id is committed at once (in the operating system's hands when it returns);
+// the entries whose rows hold their ids leave with the next write, and the disk flush is batched at the
+// end of each pass (descartaResolvidos).
 #include <cstdint>
 #include <optional>
 #include <string>
